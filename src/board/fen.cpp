@@ -1,0 +1,3 @@
+#include "board/fen.h"
+
+bool set_position_from_fen(std::string_view) { return true; }

@@ -1,0 +1,5 @@
+#include "uci/bench_commands.h"
+
+void run_bench_command() {}
+void run_test_command() {}
+void run_book_speed_test() {}

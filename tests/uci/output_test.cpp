@@ -1,0 +1,46 @@
+#include "uci/output.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::string captured(void (*send)()) {
+    testing::internal::CaptureStdout();
+    send();
+    return testing::internal::GetCapturedStdout();
+}
+
+TEST(OutputChannel, SendLineWritesOneLine) {
+    EXPECT_EQ(captured([] { send_line(""); }), "");
+    EXPECT_EQ(captured([] { send_line("bestmove e2e4\n"); }), "bestmove e2e4\n");
+    EXPECT_EQ(captured([] { send_line("readyok"); }), "readyok\n");
+    EXPECT_EQ(captured([] { send_line("\n"); }), "\n");
+}
+
+TEST(OutputChannel, InfoStringIsCutAt2036Characters) {
+    std::string out = captured([] { send_info_string(std::string(3000, 'x')); });
+    EXPECT_EQ(out, "info string " + std::string(2036, 'x') + "\n");
+}
+
+TEST(OutputChannel, ConcurrentInfoStringsStayWholeLines) {
+    constexpr int LINES = 2000;
+    testing::internal::CaptureStdout();
+    std::thread a([] { for (int i = 0; i < LINES; ++i) send_info_string(std::string(300, 'a')); });
+    std::thread b([] { for (int i = 0; i < LINES; ++i) send_info_string(std::string(200, 'b')); });
+    a.join();
+    b.join();
+    std::istringstream out(testing::internal::GetCapturedStdout());
+    int count = 0;
+    for (std::string line; std::getline(out, line); ++count) {
+        bool whole = line == "info string " + std::string(300, 'a') || line == "info string " + std::string(200, 'b');
+        ASSERT_TRUE(whole) << line.substr(0, 80);
+    }
+    EXPECT_EQ(count, 2 * LINES);
+}
+
+}  // namespace
