@@ -1,11 +1,27 @@
 #include "board/initialise.h"
 
+#include "board/geometry.h"
+#include "board/keys.h"
+#include "board/move_database.h"
+#include "board/position.h"
 #include "platform/os_layer.h"
+#include "search/search_stack.h"
 #include "uci/control.h"
 
 void initialise_engine() {
     seed_random_from_time();
     engine_control.debug_log.store(0);
+    board.side_pieces[WHITE] = &board.piece_bb[0];
+    board.side_pieces[BLACK] = &board.piece_bb[8];
+    link_ply_records();
+    init_key_tables();
+    // The transposition and pawn tables are allocated here.
+    init_geometry_tables();
+    build_move_database();
+    init_magic_tables();
+    init_piece_reach();
+    init_material_keys();
+    // The endgame table is built here, from the material keys.
     engine_control.engine_initialised.store(1);
 }
 
