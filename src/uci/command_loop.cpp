@@ -3,6 +3,7 @@
 #include "board/initialise.h"
 #include "board/fen.h"
 #include "platform/os_layer.h"
+#include "search/hash_table.h"
 #include "uci/bench_commands.h"
 #include "uci/command_words.h"
 #include "uci/control.h"
@@ -107,6 +108,7 @@ void dispatch_command_line() {
 }
 
 void new_game_clear() {
+    clear_hash_table();
     engine_control.uci_chess960.store(0);
 }
 
