@@ -10,11 +10,16 @@
 #include "platform/os_layer.h"
 #include "search/hash_table.h"
 #include "search/search_stack.h"
+#include "uci/book.h"
 #include "uci/control.h"
 
 void initialise_engine() {
     hash_age = 1;
+#if TORVANE_WITH_BOOK
+    seed_book_random(seed_random_from_time());
+#else
     seed_random_from_time();
+#endif
     engine_control.debug_log.store(0);
     init_piece_square_values();
     board.side_pieces[WHITE] = &board.piece_bb[0];

@@ -48,23 +48,6 @@ void close_book() {
     engine_control.book_file = nullptr;
 }
 
-// Opens folder + name and makes it the book; false (and nothing changed) when the
-// file cannot be read or holds no whole entry.
-bool open_book_file(const std::string& folder, std::string_view name) {
-    std::string path = folder + std::string(name);
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    int64_t size = seek_book(file, 0, SEEK_END) ? tell_book(file) : -1;
-    if (size < BOOK_ENTRY_SIZE) {
-        std::fclose(file);
-        return false;
-    }
-    close_book();
-    engine_control.book_file = file;
-    engine_control.book_last_index = size / BOOK_ENTRY_SIZE - 1;
-    return true;
-}
-
 void set_book_file_name(std::string_view name) {
     size_t length = std::min(name.size(), sizeof engine_control.book_file_name - 1);
     std::memcpy(engine_control.book_file_name, name.data(), length);
@@ -135,6 +118,21 @@ uint32_t read_big_endian(FILE* file, int bytes, bool& ended) {
 }
 
 }  // namespace
+
+bool open_book_file(const std::string& folder, std::string_view name) {
+    std::string path = folder + std::string(name);
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    int64_t size = seek_book(file, 0, SEEK_END) ? tell_book(file) : -1;
+    if (size < BOOK_ENTRY_SIZE) {
+        std::fclose(file);
+        return false;
+    }
+    close_book();
+    engine_control.book_file = file;
+    engine_control.book_last_index = size / BOOK_ENTRY_SIZE - 1;
+    return true;
+}
 
 void announce_books() {
     std::string folder = program_folder();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 struct Move;
@@ -37,6 +38,10 @@ void announce_books();
 // file name of that folder, or a file without one whole entry, is refused with an
 // "info string" line and the current book stays.
 void open_book(std::string_view name);
+
+// Opens folder + name as the book file, keeping its name as it is; false (and
+// the current book kept) when the file cannot be read or holds no whole entry.
+bool open_book_file(const std::string& folder, std::string_view name);
 
 // Reads entry `index` of the open book; past the end of the file the key reads as
 // all ones.
