@@ -152,7 +152,7 @@ TEST(TestCommand, NeedsTheWholeLine) {
 
 TEST(TestBook, ReportsTheTimeOfItsProbes) {
     for (bool with_book : {false, true}) {
-        EngineSetup setup{.copy_binary = true};
+        EngineSetup setup{.copy_binary = true, .files = {}};
         if (with_book) {
             std::ifstream in(std::string(TORVANE_DATA_DIR) + "/books/small.bin", std::ios::binary);
             setup.files.push_back({"small.bin", std::string(std::istreambuf_iterator<char>(in), {})});
