@@ -1,5 +1,5 @@
 // Check evasions: exactly the legal moves, in generation order.
-#include "board_test_support.h"
+#include "position_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The static exchange test and the legality test of outside moves.
-#include "board_test_support.h"
+#include "position_test_support.h"
 
 #include "board/legality.h"
 

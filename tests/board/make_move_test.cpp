@@ -1,6 +1,6 @@
 // Making and taking back moves: every field restored, keys and check state
 // kept exactly, the legality test of make_move, and null moves.
-#include "board_test_support.h"
+#include "position_test_support.h"
 
 #include "board/castling.h"
 #include "board/make_move.h"

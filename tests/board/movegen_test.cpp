@@ -1,6 +1,6 @@
 // The generators outside check: order, promotions, pins, castling and the
 // capture list.
-#include "board_test_support.h"
+#include "position_test_support.h"
 
 #include <gtest/gtest.h>
 

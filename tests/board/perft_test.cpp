@@ -1,5 +1,5 @@
 // Perft counts, the divide driver's lines and the board flip.
-#include "board_test_support.h"
+#include "position_test_support.h"
 
 #include "board/perft.h"
 
