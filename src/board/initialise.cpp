@@ -15,6 +15,7 @@
 void initialise_engine() {
     hash_age = 1;
     seed_random_from_time();
+    // node_check_mask = NODE_CHECK_MASK_INITIAL (time checks).
     engine_control.debug_log.store(0);
     init_piece_square_values();
     board.side_pieces[WHITE] = &board.piece_bb[0];
