@@ -20,6 +20,7 @@ void initialise_engine() {
 #else
     seed_random_from_time();
 #endif
+    // node_check_mask = NODE_CHECK_MASK_INITIAL (time checks).
     engine_control.debug_log.store(0);
     init_piece_square_values();
     board.side_pieces[WHITE] = &board.piece_bb[0];

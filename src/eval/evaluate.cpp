@@ -294,7 +294,7 @@ int32_t evaluate_full(Board* board, EvalRecord* record) {
         record->king_attack_weight[0] * king_danger_scale[std::min(record->king_attackers[0], 7)] / 128;
     mg += record->king_danger[0] - record->king_danger[1];
 
-    int32_t score = ((256 - phase) * eg + phase * mg) / 256 * (1 - 2 * board->side_to_move);
+    int32_t score = tapered_score(mg, eg, phase) * (1 - 2 * board->side_to_move);
     record->mg = mg;
     record->eg = eg;
     record->score = score;
