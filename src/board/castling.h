@@ -21,3 +21,7 @@ extern int32_t castle_setup_changed;
 void reset_castling_standard();
 void set_castling_squares(uint8_t king, uint8_t rook);
 void recompute_castling_masks();
+
+// After the rules were reset: drops the board's rights whose king and rook no
+// longer stand on their rule's squares, so no castling moves a missing rook.
+void drop_castling_rights_without_rooks();

@@ -1,7 +1,10 @@
 #include "uci/command_loop.h"
 
 #include "board/initialise.h"
+#include "board/castling.h"
 #include "board/fen.h"
+#include "board/move_database.h"
+#include "board/position.h"
 #include "platform/os_layer.h"
 #include "uci/bench_commands.h"
 #include "uci/command_words.h"
@@ -11,7 +14,6 @@
 #include "uci/output.h"
 #include "uci/perft_commands.h"
 #include "uci/position_command.h"
-#include "search/move_ordering.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -113,8 +115,15 @@ void dispatch_command_line() {
 }
 
 void new_game_clear() {
-    clear_move_history();
+    for (Move& m : move_database) {
+        m.history = 0;
+        m.countermove = nullptr;
+    }
+    reset_castling_standard();
+    recompute_castling_masks();
+    drop_castling_rights_without_rooks();
     engine_control.uci_chess960.store(0);
+    board.chess960 = 0;
 }
 
 int run_engine() {
