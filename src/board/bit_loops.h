@@ -1,6 +1,8 @@
 // Small bitboard helpers shared by the generators and make/unmake.
 #pragma once
 
+#include "board/position.h"
+
 #include <bit>
 #include <cstdint>
 
@@ -10,8 +12,6 @@ inline int pop_lowest_square(uint64_t& set) {
     set &= set - 1;
     return square;
 }
-
-inline constexpr uint64_t square_bit(int square) { return 1ULL << square; }
 
 inline constexpr uint64_t FILE_A_SQUARES = 0x0101010101010101ULL;
 inline constexpr uint64_t FILE_H_SQUARES = FILE_A_SQUARES << 7;

@@ -48,7 +48,7 @@ int is_legal_move(const Move* move) {
     for (int i = list.count - 1; i >= 0; --i) {
         if (list.moves[i] != move) continue;
         UndoRecord undo;
-        if (!make_move(board, list.pinned, move, undo)) return 0;
+        if (!make_move(board, list.pinned, list.moves[i], undo)) return 0;
         unmake_move(undo);
         return 1;
     }

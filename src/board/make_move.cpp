@@ -10,10 +10,6 @@
 
 namespace {
 
-// The material-key term of the n-th piece of a code; a tenth piece has none.
-inline uint64_t material_term(int code, int count) {
-    return count <= 9 ? material_keys[code][count] : 0;
-}
 
 inline int piece_count(const Board& position, int code) {
     return std::popcount(position.piece_bb[code]);
@@ -24,15 +20,15 @@ bool refused_by_legality_test(Board& position, uint64_t pinned, const Move* move
     switch (move->kind) {
     case MOVE_CASTLE:
         if (position.chess960 && (castle_rules[move->index].rook_from_to & pinned)) return true;
-        return move_exposes_king(move);
+        return move_exposes_king(*move);
     case MOVE_EN_PASSANT:
-        return move_exposes_king(move);
+        return move_exposes_king(*move);
     case MOVE_KING:
     case MOVE_KING_CAPTURE:
     case MOVE_KING_TAKES_PAWN:
         return is_square_attacked(position, move->to, opponent);
     default:
-        return (pinned >> move->from & 1) && move_exposes_king(move);
+        return (pinned >> move->from & 1) && move_exposes_king(*move);
     }
 }
 
@@ -43,7 +39,7 @@ inline void push_history(const Board& position) {
 
 }  // namespace
 
-int make_move(Board& position, uint64_t pinned, const Move* move, UndoRecord& undo) {
+int make_move(Board& position, uint64_t pinned, Move* move, UndoRecord& undo) {
     if (position.checkers_count == 0 && refused_by_legality_test(position, pinned, move)) return 0;
 
     const int mover = position.side_to_move;
@@ -119,7 +115,7 @@ int make_move(Board& position, uint64_t pinned, const Move* move, UndoRecord& un
     case MOVE_PIECE_TAKES_PAWN:
     case MOVE_KING_CAPTURE:
     case MOVE_KING_TAKES_PAWN:
-        position.material_key ^= material_term(captured, piece_count(position, captured));
+        position.material_key ^= material_key_term(captured, piece_count(position, captured));
         position.squares[to] = static_cast<uint8_t>(piece);
         position.piece_bb[piece] ^= move->from_to;
         position.occupied_by[mover] ^= move->from_to;
@@ -133,7 +129,7 @@ int make_move(Board& position, uint64_t pinned, const Move* move, UndoRecord& un
     case MOVE_EN_PASSANT: {
         const int taken = mover == WHITE ? to - 8 : to + 8;
         const uint64_t taken_bit = square_bit(taken);
-        position.material_key ^= material_term(captured, piece_count(position, captured));
+        position.material_key ^= material_key_term(captured, piece_count(position, captured));
         position.squares[to] = static_cast<uint8_t>(piece);
         position.squares[taken] = 0;
         position.piece_bb[piece] ^= move->from_to;
@@ -150,8 +146,8 @@ int make_move(Board& position, uint64_t pinned, const Move* move, UndoRecord& un
     }
     case MOVE_PROMOTION: {
         const int promotion = move->promotion;
-        position.material_key ^= material_term(piece, piece_count(position, piece)) ^
-                                 material_term(promotion, piece_count(position, promotion) + 1);
+        position.material_key ^= material_key_term(piece, piece_count(position, piece)) ^
+                                 material_key_term(promotion, piece_count(position, promotion) + 1);
         position.squares[to] = static_cast<uint8_t>(promotion);
         position.piece_bb[piece] ^= from_bit;
         position.piece_bb[promotion] ^= to_bit;
@@ -163,9 +159,9 @@ int make_move(Board& position, uint64_t pinned, const Move* move, UndoRecord& un
     }
     case MOVE_PROMOTION_CAPTURE: {
         const int promotion = move->promotion;
-        position.material_key ^= material_term(piece, piece_count(position, piece)) ^
-                                 material_term(captured, piece_count(position, captured)) ^
-                                 material_term(promotion, piece_count(position, promotion) + 1);
+        position.material_key ^= material_key_term(piece, piece_count(position, piece)) ^
+                                 material_key_term(captured, piece_count(position, captured)) ^
+                                 material_key_term(promotion, piece_count(position, promotion) + 1);
         position.squares[to] = static_cast<uint8_t>(promotion);
         position.piece_bb[piece] ^= from_bit;
         position.piece_bb[promotion] ^= to_bit;

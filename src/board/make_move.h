@@ -9,7 +9,7 @@
 // Makes the move, or refuses it (returns 0, board untouched) when the side to
 // move is not in check and the move would leave its king attacked. `pinned` is
 // the generating list's pinned-piece mask. Returns 1 when made.
-int make_move(Board& position, uint64_t pinned, const Move* move, UndoRecord& undo);
+int make_move(Board& position, uint64_t pinned, Move* move, UndoRecord& undo);
 
 // Takes back the move that filled `undo`; the two differ only in which board.
 void undo_move(Board& position, const UndoRecord& undo);

@@ -31,16 +31,16 @@ uint64_t count_accepted_moves(const MoveList& list) {
         switch (move->kind) {
         case MOVE_CASTLE:
             if (board.chess960 && (castle_rules[move->index].rook_from_to & list.pinned)) break;
-            count += !move_exposes_king(move);
+            count += !move_exposes_king(*move);
             break;
         case MOVE_EN_PASSANT:
         case MOVE_KING:
         case MOVE_KING_CAPTURE:
         case MOVE_KING_TAKES_PAWN:
-            count += !move_exposes_king(move);
+            count += !move_exposes_king(*move);
             break;
         default:
-            count += !(move->from_to & list.pinned) || !move_exposes_king(move);
+            count += !(move->from_to & list.pinned) || !move_exposes_king(*move);
             break;
         }
     }
@@ -96,7 +96,7 @@ uint64_t mirrored(uint64_t set) {
 
 uint64_t material_key_of_count(int code, int count) {
     uint64_t key = 0;
-    for (int n = 1; n <= count && n <= 9; ++n) key ^= material_keys[code][n];
+    for (int n = 1; n <= count; ++n) key ^= material_key_term(code, n);
     return key;
 }
 
