@@ -9,6 +9,7 @@
 #include "eval/pawns.h"
 #include "platform/os_layer.h"
 #include "search/hash_table.h"
+#include "search/search_output.h"
 #include "search/search_stack.h"
 #include "uci/book.h"
 #include "uci/control.h"
@@ -20,7 +21,7 @@ void initialise_engine() {
 #else
     seed_random_from_time();
 #endif
-    // node_check_mask = NODE_CHECK_MASK_INITIAL (time checks).
+    node_check_mask = NODE_CHECK_MASK_INITIAL;
     engine_control.debug_log.store(0);
     init_piece_square_values();
     board.side_pieces[WHITE] = &board.piece_bb[0];
@@ -30,6 +31,7 @@ void initialise_engine() {
     resize_hash_table(64);
     init_pawn_hash_table();
     init_geometry_tables();
+    // The key tables must exist here: the move records carry key deltas.
     build_move_database();
     init_magic_tables();
     init_piece_reach();
