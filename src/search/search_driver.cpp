@@ -13,6 +13,9 @@
 #include "search/search_constants.h"
 #include "search/search_output.h"
 #include "search/search_stack.h"
+#if TORVANE_WITH_BOOK
+#include "uci/book.h"
+#endif
 #include "uci/control.h"
 #include "uci/output.h"
 
@@ -196,7 +199,13 @@ void wait_for_release() {
 
 }  // namespace
 
-Move* probe_book_for_search() { return nullptr; }
+Move* probe_book_for_search() {
+#if TORVANE_WITH_BOOK
+    return probe_book();
+#else
+    return nullptr;
+#endif
+}
 
 void run_search() {
     if (board.chess960) send_line("info string Playing Chess960 / FRC");

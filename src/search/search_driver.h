@@ -10,5 +10,5 @@ inline constexpr uint32_t CURRMOVE_DELAY_MS = 300;
 void run_search();
 
 // The opening-book step of the search: a book move for the current position,
-// or null. Null until the book is wired in.
+// or null (always null in builds without the book).
 Move* probe_book_for_search();
