@@ -147,12 +147,15 @@ BookOption parse_book_option(const std::string& line) {
     return option;
 }
 
-// Lines of one "go" up to its "bestmove".
+// Lines of one "go" up to its "bestmove"; what follows it (the statistics line) is
+// read and dropped.
 std::vector<std::string> search(EngineProcess& engine, const std::string& position, const std::string& go) {
     engine.send(position);
     engine.send(go);
     auto lines = engine.read_until("bestmove", 60s * engine_slowness());
     EXPECT_TRUE(lines.has_value()) << "no bestmove after " << go;
+    engine.send("isready");
+    EXPECT_TRUE(engine.read_until("readyok", 20s * engine_slowness()));
     return lines.value_or(std::vector<std::string>{});
 }
 

@@ -15,6 +15,25 @@ using namespace std::chrono_literals;
 
 const std::string CHESS960_NOTE = "info string Playing Chess960 / FRC";
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TORVANE_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TORVANE_SANITIZED 1
+#endif
+
+// "bench" searches to fixed depths: a minute in an optimised build, far longer in
+// unoptimised, sanitized or emulated ones.
+bool bench_runs_quickly() {
+#if defined(NDEBUG) && !defined(TORVANE_SANITIZED)
+    return engine_slowness() == 1;
+#else
+    return false;
+#endif
+}
+
 std::vector<std::string> uci_answer(EngineProcess& engine) {
     engine.send("uci");
     auto lines = engine.read_until("uciok", 20s * engine_slowness());
@@ -73,6 +92,7 @@ std::string castling_book() {
 }
 
 TEST(Bench, PrintsItsSearchesInOrderAndTheSameTotalEachRun) {
+    if (!bench_runs_quickly()) GTEST_SKIP() << "bench takes too long in this build";
     // Two engines at once: the node total must not depend on the run.
     EngineProcess first;
     EngineProcess second;
