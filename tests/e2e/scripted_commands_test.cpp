@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -43,6 +42,25 @@ std::vector<std::string> uci_answer(EngineProcess& engine) {
 
 bool is_linux_32_bit_build(const std::vector<std::string>& answer) {
     return !answer.empty() && (answer.front().ends_with(" linux") || answer.front().ends_with(" arm"));
+}
+
+// The numbers standing for the "#" marks when line has the form of pattern, else none.
+std::vector<std::string> numbers_in(const std::string& line, const std::string& pattern) {
+    std::vector<std::string> numbers;
+    size_t at = 0;
+    for (char c : pattern) {
+        if (c != '#') {
+            if (at >= line.size() || line[at] != c) return {};
+            ++at;
+            continue;
+        }
+        size_t end = at;
+        while (end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
+        if (end == at) return {};
+        numbers.push_back(line.substr(at, end - at));
+        at = end;
+    }
+    return at == line.size() ? numbers : std::vector<std::string>{};
 }
 
 struct ScriptedSearch {
@@ -112,10 +130,9 @@ TEST(Bench, PrintsItsSearchesInOrderAndTheSameTotalEachRun) {
 
         std::string total = lines->back();
         lines->pop_back();
-        std::smatch match;
-        ASSERT_TRUE(std::regex_match(total, match, std::regex(R"(Total Nodes: (\d+) in (\d+) milliseconds = nps (\d+))")))
-            << total;
-        totals.push_back(match[1]);
+        std::vector<std::string> numbers = numbers_in(total, "Total Nodes: # in # milliseconds = nps #");
+        ASSERT_EQ(numbers.size(), 3u) << total;
+        totals.push_back(numbers[0]);
 
         std::vector<ScriptedSearch> searches = split_searches(*lines, answer.size() + 1);
         ASSERT_EQ(searches.size(), 6u);
@@ -184,7 +201,7 @@ TEST(TestBook, ReportsTheTimeOfItsProbes) {
         EXPECT_TRUE(lines->front().starts_with("id name Torvane "));
         EXPECT_EQ(std::count(lines->begin(), lines->end(), "uciok"), 1);
         EXPECT_EQ((*lines)[lines->size() - 2], "readyok");
-        EXPECT_TRUE(std::regex_match(lines->back(), std::regex(R"(info string Time = \d+)"))) << lines->back();
+        EXPECT_EQ(numbers_in(lines->back(), "info string Time = #").size(), 1u) << lines->back();
     }
 }
 
