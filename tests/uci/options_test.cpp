@@ -90,6 +90,26 @@ TEST_F(SetOptionTest, UnknownNamesChangeNothing) {
     engine_control.uci_chess960.store(0);
 }
 
+TEST_F(SetOptionTest, UciResetsItsAnnouncedFlagsButKeepsTheTableSize) {
+    set("setoption name Hash value 128");
+    engine_control.uci_chess960.store(1);
+    engine_control.show_current_line.store(1);
+    engine_control.show_statistics.store(0);
+    testing::internal::CaptureStdout();
+    handle_uci();
+    handle_isready();
+    std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(said.ends_with("uciok\nreadyok\n")) << said;
+    EXPECT_EQ(engine_control.uci_chess960.load(), 0);
+    EXPECT_EQ(engine_control.show_current_line.load(), 0);
+    EXPECT_EQ(engine_control.show_statistics.load(), 1);
+    // The variable keeps naming the size the table was built for.
+    EXPECT_EQ(engine_control.hash_mb, 128);
+    HashEntry* table = hash_table;
+    set("setoption name Hash value 128");
+    EXPECT_EQ(hash_table, table);
+}
+
 #if TORVANE_WITH_BOOK
 TEST_F(SetOptionTest, OwnBookFollowsItsValue) {
     set("setoption name OwnBook value true");
