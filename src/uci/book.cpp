@@ -183,11 +183,12 @@ void read_book_entry(int64_t index, BookEntry& entry) {
     bool ended = !seek_book(file, index * BOOK_ENTRY_SIZE, SEEK_SET);
     uint64_t high = read_big_endian(file, 4, ended);
     uint64_t low = read_big_endian(file, 4, ended);
-    entry.key = ended ? ~0ULL : (high << 32 | low);
+    entry.key = high << 32 | low;
     entry.book_move = static_cast<int32_t>(read_big_endian(file, 2, ended));
     entry.weight = static_cast<int32_t>(read_big_endian(file, 2, ended));
     entry.learn_high = static_cast<int32_t>(read_big_endian(file, 2, ended));
     entry.learn_low = static_cast<int32_t>(read_big_endian(file, 2, ended));
+    // Past the end nothing matches: such an entry ends every collection.
     if (ended) entry.key = ~0ULL;
 }
 
