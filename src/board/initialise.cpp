@@ -9,8 +9,11 @@
 #include "uci/control.h"
 
 void initialise_engine() {
+    // hash_age = 1 comes first (transposition table).
     seed_random_from_time();
+    // node_check_mask = NODE_CHECK_MASK_INITIAL (time checks).
     engine_control.debug_log.store(0);
+    // init_piece_square_values() (evaluation tables).
     board.side_pieces[WHITE] = &board.piece_bb[0];
     board.side_pieces[BLACK] = &board.piece_bb[8];
     link_ply_records();
