@@ -59,11 +59,11 @@ uint64_t count_legal_moves_outside_check() {
 
     // A promotion counts four times, once per piece.
     auto with_promotions = [last](uint64_t targets) {
-        return std::popcount(targets & ~last) + 4 * std::popcount(targets & last);
+        return count_bits(targets & ~last) + 4 * count_bits(targets & last);
     };
     const uint64_t free_pawns = pieces[PAWN] & ~pinned;
     const uint64_t single = Steps::forward(free_pawns) & empty;
-    count += with_promotions(single) + std::popcount(Steps::forward(single & third) & empty);
+    count += with_promotions(single) + count_bits(Steps::forward(single & third) & empty);
     count += with_promotions(Steps::forward_left(free_pawns) & enemy);
     count += with_promotions(Steps::forward_right(free_pawns) & enemy);
     for (uint64_t pinned_pawns = pieces[PAWN] & pinned; pinned_pawns;) {
@@ -71,7 +71,7 @@ uint64_t count_legal_moves_outside_check() {
         const uint64_t line = pin_line(king, from);
         const uint64_t pawn = square_bit(from);
         const uint64_t step = Steps::forward(pawn) & empty;
-        count += with_promotions(step & line) + std::popcount(Steps::forward(step & third) & empty & line);
+        count += with_promotions(step & line) + count_bits(Steps::forward(step & third) & empty & line);
         count += with_promotions((Steps::forward_left(pawn) | Steps::forward_right(pawn)) & enemy & line);
     }
     if (b.en_passant) {
@@ -83,7 +83,7 @@ uint64_t count_legal_moves_outside_check() {
     }
 
     for (uint64_t knights = pieces[KNIGHT] & ~pinned; knights;)
-        count += std::popcount(knight_attacks[pop_lowest_square(knights)] & not_own);
+        count += count_bits(knight_attacks[pop_lowest_square(knights)] & not_own);
 
     for (uint64_t steps = king_attacks[king] & not_own; steps;)
         count += !is_square_attacked(b, pop_lowest_square(steps), ENEMY);
@@ -91,7 +91,7 @@ uint64_t count_legal_moves_outside_check() {
     auto slider_targets = [&](int from, uint64_t attacks) {
         attacks &= not_own;
         if (pinned & square_bit(from)) attacks &= pin_line(king, from);
-        return std::popcount(attacks);
+        return count_bits(attacks);
     };
     for (uint64_t rooks = pieces[ROOK]; rooks;) {
         const int from = pop_lowest_square(rooks);
@@ -225,7 +225,7 @@ void flip_board() {
     for (int type = KNIGHT; type <= PAWN; ++type) {
         for (int colour = WHITE; colour <= BLACK; ++colour) {
             const int code = colour * BLACK_PIECE + type;
-            board.material_key ^= material_key_of_count(code, std::popcount(board.piece_bb[code]));
+            board.material_key ^= material_key_of_count(code, count_bits(board.piece_bb[code]));
         }
     }
 }
