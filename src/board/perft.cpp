@@ -175,7 +175,8 @@ uint64_t material_key_of_count(int code, int count) {
 }  // namespace
 
 uint64_t perft(int32_t depth) {
-    if (depth <= 1) return count_legal_moves();
+    if (depth <= 0) return 1;
+    if (depth == 1) return count_legal_moves();
     MoveList list;
     generate_legal_candidates(list);
     return perft_of_list(list, depth - 1);
