@@ -4,6 +4,7 @@
 
 #include "board/castling.h"
 #include "board/make_move.h"
+#include "board/perft.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@ namespace {
 // for bit as before. Returns the first fault, or "".
 std::string walk_tree(int depth, std::string& path) {
     MoveList list = generate_for_position();
+    const uint64_t counted = perft(1);
+    uint64_t accepted = 0;
     for (int i = 0; i < list.count; ++i) {
         const PositionSnapshot before = snapshot();
         UndoRecord undo;
@@ -25,6 +28,7 @@ std::string walk_tree(int depth, std::string& path) {
             if (!(snapshot() == before)) return path + text + ": refused move changed the board";
             continue;
         }
+        ++accepted;
         path += text + " ";
         std::string fault = board_inconsistency();
         if (!fault.empty()) return path + ": " + fault;
@@ -36,6 +40,8 @@ std::string walk_tree(int depth, std::string& path) {
         path.resize(path.size() - text.size() - 1);
         if (!(snapshot() == before)) return path + text + ": take-back did not restore the board";
     }
+    // The bulk count of the last ply must agree with making every move.
+    if (counted != accepted) return path + ": perft(1) " + std::to_string(counted) + ", made " + std::to_string(accepted);
     return "";
 }
 
