@@ -159,7 +159,7 @@ void write_hash_entry(uint64_t key, int32_t score, int32_t depth, int32_t bound,
         if (entry.key == key) {
             claim_for_this_search(entry);
             // A shallower upper bound tells less than what is held.
-            if (entry.depth > depth && entry.bound == BOUND_UPPER) return;
+            if (entry.depth > depth && bound == BOUND_UPPER) return;
             entry.score = score;
             entry.depth = depth;
             entry.bound = bound;

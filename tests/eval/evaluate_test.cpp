@@ -49,8 +49,10 @@ TEST(FullEvaluation, FlippedPositionScoresTheSameForTheSideToMove) {
         flip_board();
         int32_t flipped = evaluate_full(&board, &ply_record());
         EXPECT_EQ(flipped, score) << fen;
-        EXPECT_EQ(ply_record().mg, -before.mg) << fen;
-        EXPECT_EQ(ply_record().eg, -before.eg) << fen;
+        if (board.key != board.pawn_king_key) {  // the sums exist off the pawn-ending path
+            EXPECT_EQ(ply_record().mg, -before.mg) << fen;
+            EXPECT_EQ(ply_record().eg, -before.eg) << fen;
+        }
         int32_t flipped_entry = evaluate_position(&ply_record());
         flip_board();
         EXPECT_EQ(evaluate_position(&ply_record()), flipped_entry) << fen;

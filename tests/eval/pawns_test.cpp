@@ -89,12 +89,15 @@ TEST(PawnStructure, DoubledPawnsAreTheRearOnes) {
     PawnHashEntry three = entry_of("4k3/8/8/4P3/4P3/4P3/8/4K3 w - -");
     EXPECT_EQ(three.doubled[0], bit(E3) | bit(E4));
 
-    // The doubling alone costs 37 in both phases, next to the same pawns apart.
+    // Against e5 alone, e4 adds its square value, -37 doubled, -5 backward
+    // (blocked, no neighbour), -10 both, and a second isolated pawn.
+    EXPECT_EQ(two.backward[0], bit(E4));
+    EXPECT_EQ(two.weak_on_half_open[0], 1);
     PawnHashEntry apart = entry_of("4k3/8/8/4P3/8/8/8/4K3 w - -");
     int32_t e4_mg = piece_square_values[PAWN][0][E4];
     int32_t e4_eg = piece_square_values[PAWN][1][E4];
-    EXPECT_EQ(two.mg - apart.mg, e4_mg - 37 + isolated_pawn_penalties[0][2] - isolated_pawn_penalties[0][1]);
-    EXPECT_EQ(two.eg - apart.eg, e4_eg - 37 + isolated_pawn_penalties[1][2] - isolated_pawn_penalties[1][1]);
+    EXPECT_EQ(two.mg - apart.mg, e4_mg - 37 - 5 - 10 + isolated_pawn_penalties[0][2] - isolated_pawn_penalties[0][1]);
+    EXPECT_EQ(two.eg - apart.eg, e4_eg - 37 - 5 - 10 + isolated_pawn_penalties[1][2] - isolated_pawn_penalties[1][1]);
 }
 
 TEST(PawnStructure, BackwardPawnsAndOutposts) {
@@ -104,7 +107,7 @@ TEST(PawnStructure, BackwardPawnsAndOutposts) {
     EXPECT_EQ(e.backward[0], bit(E3));
     EXPECT_EQ(e.backward[1], bit(D5));
     EXPECT_EQ(e.outposts[0], bit(C5) | bit(E5));
-    EXPECT_EQ(e.outposts[1], 0u);
+    EXPECT_EQ(e.outposts[1], bit(C4) | bit(E4));  // no white pawn can ever take on them
     EXPECT_EQ(e.passed[0] | e.passed[1], 0u);
     EXPECT_EQ(e.half_open_files[0], 0u);
     EXPECT_EQ(e.half_open_files[1], file_mask_by_square[E3]);
