@@ -137,7 +137,9 @@ int32_t pawn_ending_score(const Board* board, const PawnHashEntry& e) {
         bool white_wins;
         if (best[1] == 0) white_wins = true;
         else if (best[0] == 0) white_wins = false;
-        else white_wins = best[0] + (stm == WHITE) > best[1] + (stm == BLACK);
+        // The side to move gains a tempo; a race that ends level goes to the
+        // side that moves first, so the rule reads the same for both colours.
+        else white_wins = stm == WHITE ? best[0] >= best[1] : best[0] > best[1];
         if (white_wins) total += 300 + 20 * best[0];
         else total -= 300 + 20 * best[1];
     }

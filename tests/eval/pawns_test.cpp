@@ -166,9 +166,23 @@ TEST(PawnStructure, UnstoppablePasserWinsTheRace) {
     int32_t pawn = passed_pawn_values[0][A2] + piece_square_values[PAWN][1][A2];
     EXPECT_EQ(e.pawn_ending_score, -(kings + pawn + 320));
 
-    // Both sides unstoppable: the further advanced pawn, counting the move, wins.
+    // Both sides unstoppable: h2 queens next move, far ahead of a5.
     PawnHashEntry race = entry_of("7k/8/8/P7/8/8/7p/K7 w - -");
-    EXPECT_LT(race.pawn_ending_score, 0);  // h2 is one step from queening
+    EXPECT_LT(race.pawn_ending_score, -400);
+}
+
+TEST(PawnStructure, RaceOfEqualLengthGoesToTheSideThatMovesFirst) {
+    // b5 needs three moves, g3 two: black queens first with white to move.
+    // The flipped position (black's b4 against white's g6, black to move) is
+    // the same race, and white queens first there.
+    const char* fen = "8/8/5k2/1P2p3/2p1P3/K5p1/8/8 w - -";
+    PawnHashEntry e = entry_of(fen);
+    EXPECT_LT(e.pawn_ending_score, -300);
+    PawnHashEntry flipped = entry_of("8/8/k5P1/2P1p3/1p2P3/5K2/8/8 b - -");
+    EXPECT_EQ(flipped.pawn_ending_score, e.pawn_ending_score);
+    // Level races: the side to move queens first.
+    EXPECT_GT(entry_of("7k/8/8/P7/7p/8/8/K7 w - -").pawn_ending_score, 300);
+    EXPECT_GT(entry_of("7k/8/8/P7/7p/8/8/K7 b - -").pawn_ending_score, 300);
 }
 
 TEST(PawnTable, HitReturnsWhatTheMissComputed) {
