@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 
 #include "board/geometry.h"
 #include "board/position.h"
@@ -150,7 +149,8 @@ int32_t pawn_ending_score(const Board* board, const PawnHashEntry& e) {
 
 void init_pawn_hash_table() {
     if (engine_control.pawn_hash_mb == 8) return;
-    std::memset(static_cast<void*>(pawn_hash_table), 0, sizeof pawn_hash_table);
+    // The table is static storage, all zero until this first and only call;
+    // clearing it again would cost start-up the touch of 7 MB of pages.
     pawn_hash_mask = PAWN_HASH_ENTRIES - 1;
     engine_control.pawn_hash_mb = 8;
 }
