@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "board/bit_loops.h"
 #include "board/geometry.h"
 #include "board/position.h"
 #include "eval/eval_record.h"
@@ -27,7 +28,7 @@ constexpr int32_t BACKWARD_PENALTY = 5;
 constexpr int32_t WEAK_IN_PAWN_ENDING = -20;
 constexpr int32_t SHELTER_DEFECT_SEED = 50;
 
-int count(uint64_t set) { return std::popcount(set); }
+int count(uint64_t set) { return count_bits(set); }
 
 int pop_lowest(uint64_t& set) {
     int square = std::countr_zero(set);

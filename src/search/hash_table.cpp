@@ -74,6 +74,8 @@ uint64_t hash_hits;
 uint64_t hash_slots_written_this_search;
 
 uint64_t hash_entries_for(int64_t megabytes) {
+    if (megabytes < MIN_SERVED_MB) megabytes = MIN_SERVED_MB;
+    if (megabytes > MAX_SERVED_MB) megabytes = MAX_SERVED_MB;
     uint64_t bytes = static_cast<uint64_t>(megabytes) << 20;
     uint64_t n = 2;
     while ((n + 1) * sizeof(HashEntry) <= bytes) n *= 2;
