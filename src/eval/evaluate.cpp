@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdlib>
 
+#include "board/bit_loops.h"
 #include "board/geometry.h"
 #include "board/position.h"
 #include "eval/eval_record.h"
@@ -16,7 +17,7 @@ constexpr int32_t ROOK_ZONE_WEIGHT = 40;
 constexpr int32_t QUEEN_ZONE_WEIGHT = 80;
 constexpr int32_t MINOR_ZONE_WEIGHT = 20;
 
-int count(uint64_t set) { return std::popcount(set); }
+int count(uint64_t set) { return count_bits(set); }
 
 int pop_lowest(uint64_t& set) {
     int square = std::countr_zero(set);

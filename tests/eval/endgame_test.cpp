@@ -55,6 +55,11 @@ TEST(EndgameEvaluators, QueenAgainstKing) {
     EXPECT_EQ(entry_score("4k3/8/8/8/8/8/8/3QK3 w - -"), 1133);
     EXPECT_EQ(entry_score("4k3/8/8/8/8/8/8/3QK3 b - -"), -1133);
     EXPECT_EQ(entry_score("3qk3/8/8/8/8/8/8/4K3 b - -"), 1133);
+    // The signature's evaluator alone: the full evaluation never ran.
+    set_fen("4k3/8/8/8/8/8/8/3QK3 w - -");
+    ply_record().phase = -1;
+    evaluate_position(&ply_record());
+    EXPECT_EQ(ply_record().phase, -1);
 }
 
 struct HandlerCase {

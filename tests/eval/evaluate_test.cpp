@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "board/evasions.h"
 #include "board/geometry.h"
+#include "board/make_move.h"
+#include "board/movegen.h"
 #include "board/perft.h"
 #include "board/position.h"
 #include "eval/endgame.h"
@@ -49,12 +52,52 @@ TEST(FullEvaluation, FlippedPositionScoresTheSameForTheSideToMove) {
         flip_board();
         int32_t flipped = evaluate_full(&board, &ply_record());
         EXPECT_EQ(flipped, score) << fen;
-        EXPECT_EQ(ply_record().mg, -before.mg) << fen;
-        EXPECT_EQ(ply_record().eg, -before.eg) << fen;
+        if (board.key != board.pawn_king_key) {  // the sums exist off the pawn-ending path
+            EXPECT_EQ(ply_record().mg, -before.mg) << fen;
+            EXPECT_EQ(ply_record().eg, -before.eg) << fen;
+        }
         int32_t flipped_entry = evaluate_position(&ply_record());
         flip_board();
         EXPECT_EQ(evaluate_position(&ply_record()), flipped_entry) << fen;
     }
+}
+
+// Plays a pseudo-random legal move; false when there is none.
+bool play_random_move(uint64_t& seed, UndoRecord& undo) {
+    MoveList list{};
+    if (board.checkers_count) generate_evasions(board, list);
+    else generate_moves(list);
+    if (list.count == 0) return false;
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    int first = static_cast<int>((seed >> 33) % static_cast<uint64_t>(list.count));
+    for (int i = 0; i < list.count; ++i)
+        if (make_move(board, list.pinned, list.moves[(first + i) % list.count], undo)) return true;
+    return false;
+}
+
+TEST(FullEvaluation, RandomGamesStayColourSymmetric) {
+    const char* starts[] = {
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq -",
+    };
+    uint64_t seed = 12345;
+    int positions = 0;
+    for (int game = 0; game < 40; ++game) {
+        set_fen(starts[game % 4]);
+        UndoRecord undo;
+        for (int ply = 0; ply < 80 && play_random_move(seed, undo); ++ply) {
+            int32_t score = evaluate_position(&ply_record());
+            int32_t full = evaluate_full(&board, &ply_record());
+            flip_board();
+            ASSERT_EQ(evaluate_position(&ply_record()), score) << "game " << game << " ply " << ply;
+            ASSERT_EQ(evaluate_full(&board, &ply_record()), full) << "game " << game << " ply " << ply;
+            flip_board();
+            ++positions;
+        }
+    }
+    EXPECT_GT(positions, 1000);
 }
 
 TEST(FullEvaluation, OtherSideToMoveNegatesWithoutFreePassers) {

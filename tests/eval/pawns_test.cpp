@@ -89,12 +89,15 @@ TEST(PawnStructure, DoubledPawnsAreTheRearOnes) {
     PawnHashEntry three = entry_of("4k3/8/8/4P3/4P3/4P3/8/4K3 w - -");
     EXPECT_EQ(three.doubled[0], bit(E3) | bit(E4));
 
-    // The doubling alone costs 37 in both phases, next to the same pawns apart.
+    // Against e5 alone, e4 adds its square value, -37 doubled, -5 backward
+    // (blocked, no neighbour), -10 both, and a second isolated pawn.
+    EXPECT_EQ(two.backward[0], bit(E4));
+    EXPECT_EQ(two.weak_on_half_open[0], 1);
     PawnHashEntry apart = entry_of("4k3/8/8/4P3/8/8/8/4K3 w - -");
     int32_t e4_mg = piece_square_values[PAWN][0][E4];
     int32_t e4_eg = piece_square_values[PAWN][1][E4];
-    EXPECT_EQ(two.mg - apart.mg, e4_mg - 37 + isolated_pawn_penalties[0][2] - isolated_pawn_penalties[0][1]);
-    EXPECT_EQ(two.eg - apart.eg, e4_eg - 37 + isolated_pawn_penalties[1][2] - isolated_pawn_penalties[1][1]);
+    EXPECT_EQ(two.mg - apart.mg, e4_mg - 37 - 5 - 10 + isolated_pawn_penalties[0][2] - isolated_pawn_penalties[0][1]);
+    EXPECT_EQ(two.eg - apart.eg, e4_eg - 37 - 5 - 10 + isolated_pawn_penalties[1][2] - isolated_pawn_penalties[1][1]);
 }
 
 TEST(PawnStructure, BackwardPawnsAndOutposts) {
@@ -104,7 +107,7 @@ TEST(PawnStructure, BackwardPawnsAndOutposts) {
     EXPECT_EQ(e.backward[0], bit(E3));
     EXPECT_EQ(e.backward[1], bit(D5));
     EXPECT_EQ(e.outposts[0], bit(C5) | bit(E5));
-    EXPECT_EQ(e.outposts[1], 0u);
+    EXPECT_EQ(e.outposts[1], bit(C4) | bit(E4));  // no white pawn can ever take on them
     EXPECT_EQ(e.passed[0] | e.passed[1], 0u);
     EXPECT_EQ(e.half_open_files[0], 0u);
     EXPECT_EQ(e.half_open_files[1], file_mask_by_square[E3]);
@@ -163,9 +166,23 @@ TEST(PawnStructure, UnstoppablePasserWinsTheRace) {
     int32_t pawn = passed_pawn_values[0][A2] + piece_square_values[PAWN][1][A2];
     EXPECT_EQ(e.pawn_ending_score, -(kings + pawn + 320));
 
-    // Both sides unstoppable: the further advanced pawn, counting the move, wins.
+    // Both sides unstoppable: h2 queens next move, far ahead of a5.
     PawnHashEntry race = entry_of("7k/8/8/P7/8/8/7p/K7 w - -");
-    EXPECT_LT(race.pawn_ending_score, 0);  // h2 is one step from queening
+    EXPECT_LT(race.pawn_ending_score, -400);
+}
+
+TEST(PawnStructure, RaceOfEqualLengthGoesToTheSideThatMovesFirst) {
+    // b5 needs three moves, g3 two: black queens first with white to move.
+    // The flipped position (black's b4 against white's g6, black to move) is
+    // the same race, and white queens first there.
+    const char* fen = "8/8/5k2/1P2p3/2p1P3/K5p1/8/8 w - -";
+    PawnHashEntry e = entry_of(fen);
+    EXPECT_LT(e.pawn_ending_score, -300);
+    PawnHashEntry flipped = entry_of("8/8/k5P1/2P1p3/1p2P3/5K2/8/8 b - -");
+    EXPECT_EQ(flipped.pawn_ending_score, e.pawn_ending_score);
+    // Level races: the side to move queens first.
+    EXPECT_GT(entry_of("7k/8/8/P7/7p/8/8/K7 w - -").pawn_ending_score, 300);
+    EXPECT_GT(entry_of("7k/8/8/P7/7p/8/8/K7 b - -").pawn_ending_score, 300);
 }
 
 TEST(PawnTable, HitReturnsWhatTheMissComputed) {

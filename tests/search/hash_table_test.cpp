@@ -66,6 +66,7 @@ TEST_F(HashTable, SizesRoundUpToPowersOfTwo) {
     };
     for (Case c : {Case{2, 65536}, Case{64, 2097152}, Case{100, 4194304}, Case{1000, 33554432}, Case{3, 131072}}) {
         EXPECT_EQ(hash_entries_for(c.megabytes), c.entries) << c.megabytes;
+        if (sizeof(void*) < 8 && c.megabytes > 256) continue;  // may not fit a 32-bit process
         resize_hash_table(c.megabytes);
         EXPECT_EQ(entries(), c.entries) << c.megabytes;
         EXPECT_EQ(engine_control.hash_mb, c.megabytes);
@@ -99,7 +100,10 @@ TEST_F(HashTable, UnservedSizesAreClampedAndSaid) {
     };
     for (const Case& c : cases) {
         resize_hash_table(64);
-        EXPECT_EQ(resize_output(c.asked), c.said);
+        std::string said = resize_output(c.asked);
+        EXPECT_EQ(said.substr(0, std::strlen(c.said)), c.said);
+        if (sizeof(void*) < 8 && c.used > 256) continue;  // a 32-bit process may get less
+        EXPECT_EQ(said, c.said);
         EXPECT_EQ(engine_control.hash_mb, c.used);
         EXPECT_EQ(entries(), hash_entries_for(c.used));
     }
@@ -113,22 +117,27 @@ uint64_t address_space_in_use() {
     FILE* status = std::fopen("/proc/self/status", "r");
     if (!status) return 0;
     char line[256];
-    uint64_t kb = 0;
+    unsigned long long kb = 0;
     while (std::fgets(line, sizeof line, status))
-        if (std::sscanf(line, "VmSize: %lu kB", reinterpret_cast<unsigned long*>(&kb)) == 1) break;
+        if (std::sscanf(line, "VmSize: %llu kB", &kb) == 1) break;
     std::fclose(status);
     return kb * 1024;
 }
 
 class AddressSpaceLimit {
 public:
+    // Only on 64-bit hosts: a 32-bit build runs under an emulator whose own
+    // address space is not the program's.
     explicit AddressSpaceLimit(uint64_t headroom) {
+        if (sizeof(void*) < 8) return;
         getrlimit(RLIMIT_AS, &saved_);
         rlimit tight = saved_;
         tight.rlim_cur = address_space_in_use() + headroom;
         active_ = address_space_in_use() != 0 && setrlimit(RLIMIT_AS, &tight) == 0;
     }
-    ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &saved_); }
+    ~AddressSpaceLimit() {
+        if (active_) setrlimit(RLIMIT_AS, &saved_);
+    }
     bool active() const { return active_; }
 
 private:
