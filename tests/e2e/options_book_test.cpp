@@ -147,16 +147,18 @@ BookOption parse_book_option(const std::string& line) {
     return option;
 }
 
-// Lines of one "go" up to its "bestmove"; what follows it (the statistics line) is
-// read and dropped.
+// Lines of one "go" up to its "bestmove". The statistics line that follows a
+// searched move (the "uci" answer switched statistics on) is read and dropped.
 std::vector<std::string> search(EngineProcess& engine, const std::string& position, const std::string& go) {
     engine.send(position);
     engine.send(go);
     auto lines = engine.read_until("bestmove", 60s * engine_slowness());
     EXPECT_TRUE(lines.has_value()) << "no bestmove after " << go;
-    engine.send("isready");
-    EXPECT_TRUE(engine.read_until("readyok", 20s * engine_slowness()));
-    return lines.value_or(std::vector<std::string>{});
+    if (!lines) return {};
+    if (std::find(lines->begin(), lines->end(), BOOK_MOVE_LINE) == lines->end()) {
+        EXPECT_TRUE(engine.read_until("info string QNodes = ", 20s * engine_slowness()));
+    }
+    return *lines;
 }
 
 bool contains(const std::vector<std::string>& lines, const std::string& line) {
