@@ -263,6 +263,22 @@ TEST(Book, GoPlaysAListedMoveAndGoInfiniteDoesNot) {
     EXPECT_FALSE(contains(search(engine, "position startpos", "go depth 2"), BOOK_MOVE_LINE));
 }
 
+TEST(Book, PonderedBookMoveWaitsForPonderhit) {
+    EngineProcess engine(EngineSetup{.copy_binary = true, .files = {{"small.bin", sample_book()}}});
+    if (!has_book(uci_answer(engine))) GTEST_SKIP() << "build without opening book";
+    engine.send("position startpos");
+    engine.send("go ponder wtime 60000 btime 60000");
+    auto book = engine.read_until(BOOK_MOVE_LINE, 20s * engine_slowness());
+    ASSERT_TRUE(book);
+    std::vector<std::string> waiting = engine.read_for(200ms * engine_slowness());
+    EXPECT_TRUE(waiting.empty()) << waiting.front();
+    engine.send("ponderhit");
+    auto best = engine.read_until("bestmove", 20s * engine_slowness());
+    ASSERT_TRUE(best);
+    EXPECT_EQ(best->size(), 1u);
+    EXPECT_EQ(best->back().find(" ponder "), std::string::npos) << best->back();
+}
+
 TEST(Book, OutOfBookPositionIsSearched) {
     EngineProcess engine(EngineSetup{.copy_binary = true, .files = {{"small.bin", sample_book()}}});
     if (!has_book(uci_answer(engine))) GTEST_SKIP() << "build without opening book";
