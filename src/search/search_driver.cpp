@@ -214,7 +214,7 @@ void run_search() {
     reset_statistics();
     engine_control.engine_state.store(ENGINE_THINKING);
 
-    if (engine_control.own_book && !engine_control.limits.infinite) {
+    if (engine_control.own_book.load() && !engine_control.limits.infinite) {
         if (Move* book_move = probe_book_for_search()) {
             board.plies[0].pv[0] = book_move;
             board.plies[0].pv_end = 1;

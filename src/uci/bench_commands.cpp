@@ -70,7 +70,7 @@ void run_bench_command() {
     handle_uci();
     handle_isready();
     resize_hash_table(512);
-    engine_control.own_book = 0;
+    engine_control.own_book.store(0);
     new_game_clear();
     bench_total_nodes = 0;
     uint32_t t0 = clock_ms();
@@ -96,7 +96,7 @@ void run_test_command() {
     handle_isready();
     resize_hash_table(512);
 #if TORVANE_WITH_BOOK
-    engine_control.own_book = 1;
+    engine_control.own_book.store(1);
 #endif
     new_game_clear();
     search_and_wait(TEST_CHESS960_GAME, "go depth 6");

@@ -138,14 +138,14 @@ void announce_books() {
     std::string folder = program_folder();
     std::vector<FolderFile> files = listable_books(folder, "*.bin");
     if (files.empty()) {
-        engine_control.own_book = 0;
+        engine_control.own_book.store(0);
         engine_control.book_file_name[0] = '\0';
         close_book();
         return;
     }
     send_line("option name OwnBook type check default true");
     // Announced as on, so it is on.
-    engine_control.own_book = 1;
+    engine_control.own_book.store(1);
 
     std::string chosen;
     choose_largest(files, chosen);

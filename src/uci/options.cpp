@@ -95,7 +95,7 @@ void handle_setoption(std::string_view line) {
         set_hash_option(line);
     } else if (word_first_at(2, line, {"OwnBook", "ownbook", "OWNBOOK"})) {
 #if TORVANE_WITH_BOOK
-        engine_control.own_book = flag_value(4, line);
+        engine_control.own_book.store(flag_value(4, line));
 #endif
     } else if (word_first_at(2, line, {"Opening", "opening", "OPENING"}) &&
                word_first_at(3, line, {"Book", "book", "BOOK"})) {

@@ -113,13 +113,13 @@ TEST_F(SetOptionTest, UciResetsItsAnnouncedFlagsButKeepsTheTableSize) {
 #if TORVANE_WITH_BOOK
 TEST_F(SetOptionTest, OwnBookFollowsItsValue) {
     set("setoption name OwnBook value true");
-    EXPECT_EQ(engine_control.own_book, 1);
+    EXPECT_EQ(engine_control.own_book.load(), 1);
     set("setoption name ownbook value false");
-    EXPECT_EQ(engine_control.own_book, 0);
+    EXPECT_EQ(engine_control.own_book.load(), 0);
     set("setoption name OWNBOOK value TRUE");
-    EXPECT_EQ(engine_control.own_book, 1);
+    EXPECT_EQ(engine_control.own_book.load(), 1);
     set("setoption name OwnBook value True");
-    EXPECT_EQ(engine_control.own_book, 0);
+    EXPECT_EQ(engine_control.own_book.load(), 0);
 }
 
 TEST_F(SetOptionTest, BookNamesThatLeaveTheFolderAreRefused) {
