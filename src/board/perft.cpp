@@ -4,12 +4,12 @@
 #include "board/bit_loops.h"
 #include "board/castling.h"
 #include "board/evasions.h"
+#include "board/geometry.h"
 #include "board/keys.h"
 #include "board/make_move.h"
 #include "board/move_text.h"
 #include "board/movegen.h"
 #include "board/pawn_steps.h"
-#include "board/geometry.h"
 #include "platform/os_layer.h"
 
 #include <bit>
@@ -24,8 +24,8 @@ void generate_legal_candidates(MoveList& list) {
         generate_moves(list);
 }
 
-// The squares a piece pinned on the line from the king through `from` may
-// still go to: that line, up to and including the pinner.
+// Where a piece pinned on the line from the king through `from` may still go:
+// along that line (its own attacks end at the pinner).
 inline uint64_t pin_line(int king, int from) { return squares_between[king][from] | ray_beyond[king][from]; }
 
 // The legal moves of the side to move outside check, counted without making
