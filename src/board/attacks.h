@@ -18,14 +18,18 @@ inline const uint64_t* colour_pieces(const Board& b, int side) { return &b.piece
 
 // An unblocked slider on a line through the square is exactly a slider in the
 // square's magic attack set, so the slider groups are read from those.
+// The empty-board rays are tested first: most squares have no slider on any
+// line through them, and then the large attack tables are not read at all.
 inline uint64_t diagonal_attackers(const Board& b, int square, int side) {
     const uint64_t* p = colour_pieces(b, side);
-    return bishop_attacks(square, b.occupied) & (p[BISHOP] | p[QUEEN]);
+    uint64_t sliders = (p[BISHOP] | p[QUEEN]) & bishop_rays[square];
+    return sliders ? bishop_attacks(square, b.occupied) & sliders : 0;
 }
 
 inline uint64_t straight_attackers(const Board& b, int square, int side) {
     const uint64_t* p = colour_pieces(b, side);
-    return rook_attacks(square, b.occupied) & (p[ROOK] | p[QUEEN]);
+    uint64_t sliders = (p[ROOK] | p[QUEEN]) & rook_rays[square];
+    return sliders ? rook_attacks(square, b.occupied) & sliders : 0;
 }
 
 // Square of one piece of `side` attacking `square` (pawn, knight, king,
@@ -104,14 +108,17 @@ inline int move_exposes_king(const Move& move) {
         // Both pawns leave their squares: test every line through the king.
         int taken = mover == WHITE ? move.to - 8 : move.to + 8;
         uint64_t trial = b.occupied ^ move.from_to ^ square_bit(taken);
-        return ((bishop_attacks(king, trial) & (enemy[BISHOP] | enemy[QUEEN])) |
-                (rook_attacks(king, trial) & (enemy[ROOK] | enemy[QUEEN]))) != 0;
+        uint64_t diagonal = (enemy[BISHOP] | enemy[QUEEN]) & bishop_rays[king];
+        uint64_t straight = (enemy[ROOK] | enemy[QUEEN]) & rook_rays[king];
+        return (diagonal && (bishop_attacks(king, trial) & diagonal)) ||
+               (straight && (rook_attacks(king, trial) & straight));
     }
     uint64_t beyond = ray_beyond[king][move.from];
     if (!beyond) return 0;
     uint64_t trial = b.occupied ^ move.from_to ^ move.capture_square;
     beyond &= ~move.capture_square;
-    if (beyond & bishop_rays[king] & bishop_attacks(king, trial) & (enemy[BISHOP] | enemy[QUEEN])) return 1;
-    if (beyond & rook_rays[king] & rook_attacks(king, trial) & (enemy[ROOK] | enemy[QUEEN])) return 1;
-    return 0;
+    uint64_t diagonal = beyond & bishop_rays[king] & (enemy[BISHOP] | enemy[QUEEN]);
+    if (diagonal) return (bishop_attacks(king, trial) & diagonal) != 0;
+    uint64_t straight = beyond & rook_rays[king] & (enemy[ROOK] | enemy[QUEEN]);
+    return straight && (rook_attacks(king, trial) & straight);
 }

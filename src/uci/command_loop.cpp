@@ -6,6 +6,7 @@
 #include "board/move_database.h"
 #include "board/position.h"
 #include "platform/os_layer.h"
+#include "search/hash_table.h"
 #include "uci/bench_commands.h"
 #include "uci/command_words.h"
 #include "uci/control.h"
@@ -110,6 +111,7 @@ void dispatch_command_line() {
 }
 
 void new_game_clear() {
+    clear_hash_table();
     for (Move& m : move_database) {
         m.history = 0;
         m.countermove = nullptr;
