@@ -2,6 +2,7 @@
 // pseudo-legal move would leave the mover's own king attacked.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "board/castling.h"
@@ -9,26 +10,33 @@
 #include "board/move_database.h"
 #include "board/position.h"
 
-inline int lowest_square(uint64_t set) { return __builtin_ctzll(set); }
-inline int count_squares(uint64_t set) { return __builtin_popcountll(set); }
+inline int lowest_square(uint64_t set) { return std::countr_zero(set); }
+inline int count_squares(uint64_t set) { return std::popcount(set); }
+
+// The same sets as side_pieces[side], read without the pointer load.
+inline const uint64_t* colour_pieces(const Board& b, int side) { return &b.piece_bb[BLACK_PIECE * side]; }
 
 // An unblocked slider on a line through the square is exactly a slider in the
 // square's magic attack set, so the slider groups are read from those.
+// The empty-board rays are tested first: most squares have no slider on any
+// line through them, and then the large attack tables are not read at all.
 inline uint64_t diagonal_attackers(const Board& b, int square, int side) {
-    const uint64_t* p = b.side_pieces[side];
-    return bishop_attacks(square, b.occupied) & (p[BISHOP] | p[QUEEN]);
+    const uint64_t* p = colour_pieces(b, side);
+    uint64_t sliders = (p[BISHOP] | p[QUEEN]) & bishop_rays[square];
+    return sliders ? bishop_attacks(square, b.occupied) & sliders : 0;
 }
 
 inline uint64_t straight_attackers(const Board& b, int square, int side) {
-    const uint64_t* p = b.side_pieces[side];
-    return rook_attacks(square, b.occupied) & (p[ROOK] | p[QUEEN]);
+    const uint64_t* p = colour_pieces(b, side);
+    uint64_t sliders = (p[ROOK] | p[QUEEN]) & rook_rays[square];
+    return sliders ? rook_attacks(square, b.occupied) & sliders : 0;
 }
 
 // Square of one piece of `side` attacking `square` (pawn, knight, king,
 // diagonal slider, straight slider, in that order; lowest square first), or
 // NO_SQUARE.
 inline uint8_t find_attacker(const Board& b, int square, int side) {
-    const uint64_t* p = b.side_pieces[side];
+    const uint64_t* p = colour_pieces(b, side);
     uint64_t set = pawn_attackers[side][square] & p[PAWN];
     if (!set) set = knight_attacks[square] & p[KNIGHT];
     if (!set) set = king_attacks[square] & p[KING];
@@ -38,14 +46,14 @@ inline uint8_t find_attacker(const Board& b, int square, int side) {
 }
 
 inline int count_attackers(const Board& b, int square, int side) {
-    const uint64_t* p = b.side_pieces[side];
+    const uint64_t* p = colour_pieces(b, side);
     return count_squares((pawn_attackers[side][square] & p[PAWN]) | (knight_attacks[square] & p[KNIGHT]) |
                          (king_attacks[square] & p[KING]) | diagonal_attackers(b, square, side) |
                          straight_attackers(b, square, side));
 }
 
 inline int is_square_attacked(const Board& b, int square, int side) {
-    const uint64_t* p = b.side_pieces[side];
+    const uint64_t* p = colour_pieces(b, side);
     if ((pawn_attackers[side][square] & p[PAWN]) | (knight_attacks[square] & p[KNIGHT]) |
         (king_attacks[square] & p[KING]))
         return 1;
@@ -68,7 +76,7 @@ inline void update_check_state(Board& b, int from, int to, int side) {
     }
     uint32_t line = piece_reach[from][king] & ((1u << BISHOP) | (1u << ROOK));
     if (!line) return;
-    const uint64_t* p = b.side_pieces[mover];
+    const uint64_t* p = colour_pieces(b, mover);
     uint64_t sliders = line == (1u << BISHOP) ? p[BISHOP] | p[QUEEN] : p[ROOK] | p[QUEEN];
     for (uint64_t candidates = ray_beyond[king][from] & ~square_bit(to) & sliders; candidates;
          candidates &= candidates - 1) {
@@ -89,7 +97,7 @@ inline int move_exposes_king(const Move& move) {
     const Board& b = board;
     int mover = b.side_to_move, opponent = mover ^ 1;
     int king = b.king_square[mover];
-    const uint64_t* enemy = b.side_pieces[opponent];
+    const uint64_t* enemy = colour_pieces(b, opponent);
     if (move.kind == MOVE_CASTLE) {
         for (uint64_t s = castle_rules[move.index].safe_squares; s; s &= s - 1)
             if (is_square_attacked(b, lowest_square(s), opponent)) return 1;
@@ -100,14 +108,17 @@ inline int move_exposes_king(const Move& move) {
         // Both pawns leave their squares: test every line through the king.
         int taken = mover == WHITE ? move.to - 8 : move.to + 8;
         uint64_t trial = b.occupied ^ move.from_to ^ square_bit(taken);
-        return ((bishop_attacks(king, trial) & (enemy[BISHOP] | enemy[QUEEN])) |
-                (rook_attacks(king, trial) & (enemy[ROOK] | enemy[QUEEN]))) != 0;
+        uint64_t diagonal = (enemy[BISHOP] | enemy[QUEEN]) & bishop_rays[king];
+        uint64_t straight = (enemy[ROOK] | enemy[QUEEN]) & rook_rays[king];
+        return (diagonal && (bishop_attacks(king, trial) & diagonal)) ||
+               (straight && (rook_attacks(king, trial) & straight));
     }
     uint64_t beyond = ray_beyond[king][move.from];
     if (!beyond) return 0;
     uint64_t trial = b.occupied ^ move.from_to ^ move.capture_square;
     beyond &= ~move.capture_square;
-    if (beyond & bishop_rays[king] & bishop_attacks(king, trial) & (enemy[BISHOP] | enemy[QUEEN])) return 1;
-    if (beyond & rook_rays[king] & rook_attacks(king, trial) & (enemy[ROOK] | enemy[QUEEN])) return 1;
-    return 0;
+    uint64_t diagonal = beyond & bishop_rays[king] & (enemy[BISHOP] | enemy[QUEEN]);
+    if (diagonal) return (bishop_attacks(king, trial) & diagonal) != 0;
+    uint64_t straight = beyond & rook_rays[king] & (enemy[ROOK] | enemy[QUEEN]);
+    return straight && (rook_attacks(king, trial) & straight);
 }

@@ -206,7 +206,9 @@ bool reject(const char* reason) {
 
 }  // namespace
 
-bool set_position_from_fen(std::string_view text) {
+bool set_position_from_fen(std::string_view fen) {
+    // The words are taken through the shared word buffer, which the text may live in.
+    const std::string text(fen);
     for (int n = 0; n < FEN_WORDS_CHECKED; ++n)
         if (std::string_view(get_word(n, text)).size() >= FEN_WORD_LIMIT) return reject("a word is too long");
     std::string placement = get_word(0, text);

@@ -58,6 +58,6 @@ void init_geometry_tables();
 void init_magic_tables();
 void init_piece_reach();
 
-// The slow reference walk the magic tables are built from: a slider's attacks
-// along the given (rank step, file step) directions.
+// The slow walk the magic tables are built from: the attacks of a bishop
+// (diagonal) or rook on the square, stopping at the first occupied square.
 uint64_t slider_attacks_by_walk(int square, uint64_t occupancy, bool diagonal);

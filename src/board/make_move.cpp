@@ -12,7 +12,7 @@ namespace {
 
 
 inline int piece_count(const Board& position, int code) {
-    return std::popcount(position.piece_bb[code]);
+    return count_bits(position.piece_bb[code]);
 }
 
 bool refused_by_legality_test(Board& position, uint64_t pinned, const Move* move) {

@@ -8,6 +8,8 @@
 #include "board/make_move.h"
 #include "board/move_text.h"
 #include "board/movegen.h"
+#include "board/pawn_steps.h"
+#include "board/geometry.h"
 #include "platform/os_layer.h"
 
 #include <bit>
@@ -22,29 +24,99 @@ void generate_legal_candidates(MoveList& list) {
         generate_moves(list);
 }
 
-// The depth-1 count outside check: the moves make_move would accept, found
-// without making them.
-uint64_t count_accepted_moves(const MoveList& list) {
+// The squares a piece pinned on the line from the king through `from` may
+// still go to: that line, up to and including the pinner.
+inline uint64_t pin_line(int king, int from) { return squares_between[king][from] | ray_beyond[king][from]; }
+
+// The legal moves of the side to move outside check, counted without making
+// them or listing them: the moves make_move would accept from generate_moves.
+// Only castling, en passant, king moves and pinned pieces need a closer look.
+template <int SIDE>
+uint64_t count_legal_moves_outside_check() {
+    using Steps = PawnSteps<SIDE>;
+    constexpr int ENEMY = SIDE ^ 1;
+    constexpr int PAWN_CODE = SIDE * BLACK_PIECE + PAWN;
+    const Board& b = board;
+    const int king = b.king_square[SIDE];
+    const uint64_t pinned = find_pinned_pieces(b);
+    const uint64_t not_own = ~b.occupied_by[SIDE];
+    const uint64_t occupied = b.occupied;
+    const uint64_t empty = ~occupied;
+    const uint64_t enemy = b.occupied_by[ENEMY];
+    const uint64_t last = relative_rank_masks[SIDE][7];
+    const uint64_t third = relative_rank_masks[SIDE][2];
+    const uint64_t* pieces = b.side_pieces[SIDE];
     uint64_t count = 0;
-    for (int i = list.count - 1; i >= 0; --i) {
-        const Move* move = list.moves[i];
-        switch (move->kind) {
-        case MOVE_CASTLE:
-            if (board.chess960 && (castle_rules[move->index].rook_from_to & list.pinned)) break;
-            count += !move_exposes_king(*move);
-            break;
-        case MOVE_EN_PASSANT:
-        case MOVE_KING:
-        case MOVE_KING_CAPTURE:
-        case MOVE_KING_TAKES_PAWN:
-            count += !move_exposes_king(*move);
-            break;
-        default:
-            count += !(move->from_to & list.pinned) || !move_exposes_king(*move);
-            break;
+
+    if (b.castling_rights) {
+        for (int rule = 2 * SIDE; rule <= 2 * SIDE + 1; ++rule) {
+            const CastleRule& castle = castle_rules[rule];
+            if (!(b.castling_rights >> rule & 1) || (castle.empty_squares & occupied)) continue;
+            if (b.chess960 && (castle.rook_from_to & pinned)) continue;
+            count += !move_exposes_king(move_database[rule]);
         }
     }
+
+    // A promotion counts four times, once per piece.
+    auto with_promotions = [last](uint64_t targets) {
+        return count_bits(targets & ~last) + 4 * count_bits(targets & last);
+    };
+    const uint64_t free_pawns = pieces[PAWN] & ~pinned;
+    const uint64_t single = Steps::forward(free_pawns) & empty;
+    count += with_promotions(single) + count_bits(Steps::forward(single & third) & empty);
+    count += with_promotions(Steps::forward_left(free_pawns) & enemy);
+    count += with_promotions(Steps::forward_right(free_pawns) & enemy);
+    for (uint64_t pinned_pawns = pieces[PAWN] & pinned; pinned_pawns;) {
+        const int from = pop_lowest_square(pinned_pawns);
+        const uint64_t line = pin_line(king, from);
+        const uint64_t pawn = square_bit(from);
+        const uint64_t step = Steps::forward(pawn) & empty;
+        count += with_promotions(step & line) + count_bits(Steps::forward(step & third) & empty & line);
+        count += with_promotions((Steps::forward_left(pawn) | Steps::forward_right(pawn)) & enemy & line);
+    }
+    if (b.en_passant) {
+        const int target = std::countr_zero(b.en_passant);
+        for (uint64_t takers = pawn_attackers[SIDE][target] & pieces[PAWN]; takers;) {
+            const int from = pop_lowest_square(takers);
+            count += !move_exposes_king(*move_lookup[from][target][PAWN_CODE]);
+        }
+    }
+
+    for (uint64_t knights = pieces[KNIGHT] & ~pinned; knights;)
+        count += count_bits(knight_attacks[pop_lowest_square(knights)] & not_own);
+
+    for (uint64_t steps = king_attacks[king] & not_own; steps;)
+        count += !is_square_attacked(b, pop_lowest_square(steps), ENEMY);
+
+    auto slider_targets = [&](int from, uint64_t attacks) {
+        attacks &= not_own;
+        if (pinned & square_bit(from)) attacks &= pin_line(king, from);
+        return count_bits(attacks);
+    };
+    for (uint64_t rooks = pieces[ROOK]; rooks;) {
+        const int from = pop_lowest_square(rooks);
+        count += slider_targets(from, rook_attacks(from, occupied));
+    }
+    for (uint64_t bishops = pieces[BISHOP]; bishops;) {
+        const int from = pop_lowest_square(bishops);
+        count += slider_targets(from, bishop_attacks(from, occupied));
+    }
+    for (uint64_t queens = pieces[QUEEN]; queens;) {
+        const int from = pop_lowest_square(queens);
+        count += slider_targets(from, queen_attacks(from, occupied));
+    }
     return count;
+}
+
+// The legal moves of the side to move: in check the evasions, all legal.
+uint64_t count_legal_moves() {
+    if (board.checkers_count) {
+        MoveList list;
+        generate_evasions(board, list);
+        return static_cast<uint64_t>(list.count);
+    }
+    return board.side_to_move == WHITE ? count_legal_moves_outside_check<WHITE>()
+                                       : count_legal_moves_outside_check<BLACK>();
 }
 
 uint64_t perft_of_list(const MoveList& list, int32_t depth) {
@@ -103,14 +175,9 @@ uint64_t material_key_of_count(int code, int count) {
 }  // namespace
 
 uint64_t perft(int32_t depth) {
+    if (depth <= 1) return count_legal_moves();
     MoveList list;
-    if (board.checkers_count) {
-        generate_evasions(board, list);
-        if (depth == 1) return static_cast<uint64_t>(list.count);
-    } else {
-        generate_moves(list);
-        if (depth == 1) return count_accepted_moves(list);
-    }
+    generate_legal_candidates(list);
     return perft_of_list(list, depth - 1);
 }
 
@@ -158,7 +225,7 @@ void flip_board() {
     for (int type = KNIGHT; type <= PAWN; ++type) {
         for (int colour = WHITE; colour <= BLACK; ++colour) {
             const int code = colour * BLACK_PIECE + type;
-            board.material_key ^= material_key_of_count(code, std::popcount(board.piece_bb[code]));
+            board.material_key ^= material_key_of_count(code, count_bits(board.piece_bb[code]));
         }
     }
 }

@@ -1,8 +1,9 @@
 #include "eval/eval_tables.h"
 
-// The rows from the middle of the board outward are interpolated between the
-// telling rows, keeping every table mirror-symmetric between the a- and h-side
-// except the king's middlegame rank 1 and the pawn's middlegame rank 3.
+// Rows between the anchor rows are interpolated (the pawn's middlegame ranks 4
+// to 6 instead reward the centre files); every table is mirror-symmetric between
+// the a- and h-side except the king's middlegame rank 1 and the pawn's
+// middlegame rank 3.
 const int32_t base_piece_square_tables[6][2][64] = {
     {  // knight
         {  // mg, rank 1 first

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdlib>
 
+#include "board/bit_loops.h"
 #include "board/geometry.h"
 #include "board/position.h"
 #include "eval/eval_record.h"
@@ -16,7 +17,7 @@ constexpr int32_t ROOK_ZONE_WEIGHT = 40;
 constexpr int32_t QUEEN_ZONE_WEIGHT = 80;
 constexpr int32_t MINOR_ZONE_WEIGHT = 20;
 
-int count(uint64_t set) { return std::popcount(set); }
+int count(uint64_t set) { return count_bits(set); }
 
 int pop_lowest(uint64_t& set) {
     int square = std::countr_zero(set);
@@ -294,7 +295,7 @@ int32_t evaluate_full(Board* board, EvalRecord* record) {
         record->king_attack_weight[0] * king_danger_scale[std::min(record->king_attackers[0], 7)] / 128;
     mg += record->king_danger[0] - record->king_danger[1];
 
-    int32_t score = ((256 - phase) * eg + phase * mg) / 256 * (1 - 2 * board->side_to_move);
+    int32_t score = tapered_score(mg, eg, phase) * (1 - 2 * board->side_to_move);
     record->mg = mg;
     record->eg = eg;
     record->score = score;

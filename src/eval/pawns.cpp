@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 
+#include "board/bit_loops.h"
 #include "board/geometry.h"
 #include "board/position.h"
 #include "eval/eval_record.h"
@@ -28,7 +28,7 @@ constexpr int32_t BACKWARD_PENALTY = 5;
 constexpr int32_t WEAK_IN_PAWN_ENDING = -20;
 constexpr int32_t SHELTER_DEFECT_SEED = 50;
 
-int count(uint64_t set) { return std::popcount(set); }
+int count(uint64_t set) { return count_bits(set); }
 
 int pop_lowest(uint64_t& set) {
     int square = std::countr_zero(set);
@@ -137,7 +137,9 @@ int32_t pawn_ending_score(const Board* board, const PawnHashEntry& e) {
         bool white_wins;
         if (best[1] == 0) white_wins = true;
         else if (best[0] == 0) white_wins = false;
-        else white_wins = best[0] + (stm == WHITE) > best[1] + (stm == BLACK);
+        // The side to move gains a tempo; a race that ends level goes to the
+        // side that moves first, so the rule reads the same for both colours.
+        else white_wins = stm == WHITE ? best[0] >= best[1] : best[0] > best[1];
         if (white_wins) total += 300 + 20 * best[0];
         else total -= 300 + 20 * best[1];
     }
@@ -148,7 +150,8 @@ int32_t pawn_ending_score(const Board* board, const PawnHashEntry& e) {
 
 void init_pawn_hash_table() {
     if (engine_control.pawn_hash_mb == 8) return;
-    std::memset(static_cast<void*>(pawn_hash_table), 0, sizeof pawn_hash_table);
+    // The table is static storage, all zero until this first and only call;
+    // clearing it again would cost start-up the touch of 7 MB of pages.
     pawn_hash_mask = PAWN_HASH_ENTRIES - 1;
     engine_control.pawn_hash_mb = 8;
 }

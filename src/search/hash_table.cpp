@@ -74,6 +74,8 @@ uint64_t hash_hits;
 uint64_t hash_slots_written_this_search;
 
 uint64_t hash_entries_for(int64_t megabytes) {
+    if (megabytes < MIN_SERVED_MB) megabytes = MIN_SERVED_MB;
+    if (megabytes > MAX_SERVED_MB) megabytes = MAX_SERVED_MB;
     uint64_t bytes = static_cast<uint64_t>(megabytes) << 20;
     uint64_t n = 2;
     while ((n + 1) * sizeof(HashEntry) <= bytes) n *= 2;
@@ -159,7 +161,7 @@ void write_hash_entry(uint64_t key, int32_t score, int32_t depth, int32_t bound,
         if (entry.key == key) {
             claim_for_this_search(entry);
             // A shallower upper bound tells less than what is held.
-            if (entry.depth > depth && entry.bound == BOUND_UPPER) return;
+            if (entry.depth > depth && bound == BOUND_UPPER) return;
             entry.score = score;
             entry.depth = depth;
             entry.bound = bound;

@@ -40,7 +40,7 @@ void resize_hash_table(int64_t megabytes);
 void clear_hash_table();
 void release_hash_table();
 
-// Entries of a table sized for `megabytes` (1..4095).
+// Entries of a table sized for `megabytes` (held to 1..4095).
 uint64_t hash_entries_for(int64_t megabytes);
 
 HashEntry* probe_hash(uint64_t key);

@@ -46,7 +46,7 @@ TEST(SeeNotLosing, CaseTable) {
 }
 
 TEST(IsLegalMove, OutsideMoves) {
-    set_test_position("4r2k/8/8/b7/8/8/3B4/4K3 w - -");
+    set_test_position("7k/8/8/b7/8/8/3B4/4K3 w - -");
     const PositionSnapshot before = snapshot();
     EXPECT_EQ(is_legal_move(move_lookup[D2][E3][BISHOP]), 0);  // leaves the pin line
     EXPECT_EQ(is_legal_move(move_lookup[D2][C3][BISHOP]), 1);

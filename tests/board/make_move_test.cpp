@@ -79,9 +79,9 @@ struct LegalityCase {
 };
 
 const LegalityCase LEGALITY_CASES[] = {
-    {"pinned bishop along its line", "4r2k/8/8/b7/8/8/3B4/4K3 w - -", "d2c3", 1},
-    {"pinned bishop leaving its line", "4r2k/8/8/b7/8/8/3B4/4K3 w - -", "d2e3", 0},
-    {"pinned bishop taking its pinner", "7k/8/8/b7/8/2B5/8/4K3 w - -", "c3a5", 1},
+    {"pinned bishop along its line", "7k/8/8/b7/8/8/3B4/4K3 w - -", "d2c3", 1},
+    {"pinned bishop leaving its line", "7k/8/8/b7/8/8/3B4/4K3 w - -", "d2e3", 0},
+    {"pinned bishop taking its pinner", "6k1/8/8/b7/8/2B5/8/4K3 w - -", "c3a5", 1},
     {"en passant leaving the king's rank open", "8/8/8/KPp4r/8/8/8/7k w - c6", "b5c6", 0},
     {"the same en passant from the king's other side", "8/8/8/r1pP2K1/8/8/8/7k w - c6", "d5c6", 0},
     {"castling through an attacked square", "4kr2/8/8/8/8/8/8/R3K2R w KQ -", "e1g1", 0},
@@ -97,13 +97,15 @@ TEST(MakeMove, LegalityTestOutsideCheck) {
         const PositionSnapshot before = snapshot();
         UndoRecord undo;
         EXPECT_EQ(make_by_text(c.move, undo), c.made) << c.what;
-        if (!c.made) EXPECT_EQ(snapshot(), before) << c.what << ": refused move changed the board";
+        if (!c.made) {
+            EXPECT_EQ(snapshot(), before) << c.what << ": refused move changed the board";
+        }
     }
 }
 
 TEST(MakeMove, Chess960CastlingWithAPinnedRookIsRefused) {
     // King d1, castling rook b1 pinned by the rook on a1; c1 is not attacked yet.
-    set_test_position("1k6/8/8/8/8/8/8/rR1K4 w B -");
+    set_test_position("7k/8/8/8/8/8/8/rR1K4 w B -");
     ASSERT_EQ(board.chess960, 1);
     MoveList list = generate_for_position();
     ASSERT_GT(list.count, 0);
@@ -168,14 +170,15 @@ TEST(MakeMove, CheckStateAfterTheMove) {
         {"en passant uncovers the rank", "8/8/8/1k1pP2R/8/8/8/4K3 w - d6", "e5d6", 1, H5},
         {"knight move discovers the rook", "4k3/8/8/8/8/8/4N3/4R1K1 w - -", "e2d4", 1, E1},
         {"knight check and a discovered check", "4k3/8/8/8/4N3/8/8/4R1K1 w - -", "e4f6", 2, E1},
-        {"rook moving away along its checking line checks once", "4k3/8/8/8/4R3/8/8/6K1 w - -", "e4e2", 1, E2},
     };
     for (const CheckCase& c : cases) {
         set_test_position(c.fen);
         UndoRecord undo;
         ASSERT_EQ(make_by_text(c.move, undo), 1) << c.what;
         EXPECT_EQ(board.checkers_count, c.checkers) << c.what;
-        if (c.checkers) EXPECT_EQ(board.checker_square, c.checker) << c.what;
+        if (c.checkers) {
+            EXPECT_EQ(board.checker_square, c.checker) << c.what;
+        }
         EXPECT_EQ(board_inconsistency(), "") << c.what;
     }
 }

@@ -94,10 +94,11 @@ TEST(GenerateMoves, RecordsMatchTheBoard) {
             const Move* move = list.moves[i];
             ASSERT_NE(move, nullptr);
             EXPECT_EQ(move->piece, board.squares[move->from]) << move_to_text(move);
-            if (move->kind != MOVE_EN_PASSANT && move->kind != MOVE_CASTLE)
+            if (move->kind != MOVE_EN_PASSANT && move->kind != MOVE_CASTLE) {
                 EXPECT_EQ(move->captured, board.squares[move->to]) << move_to_text(move);
+            }
         }
-        set_test_position("r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 b kq - 0 1");
+        set_test_position("r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1");
     }
 }
 

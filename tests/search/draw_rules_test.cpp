@@ -35,8 +35,8 @@ TEST(DrawByRule, RepetitionAtEvenDistanceFourOrMore) {
         {{key, 1, 2, 3}, 3, false},       // clock too low
         {{1, 2, key, 3}, 10, false},      // 2 plies back never counts
         {{key, 1, 2, 3, 4}, 10, false},   // odd distance: other side to move
-        {{key, 9, 1, 2, 3, 4, 5}, 6, true},  // 6 back, within the clock
-        {{key, 9, 1, 2, 3, 4, 5}, 5, false},  // 6 back, beyond the clock
+        {{key, 1, 2, 3, 4, 5}, 6, true},   // 6 back, within the clock
+        {{key, 1, 2, 3, 4, 5}, 5, false},  // 6 back, beyond the clock
         {{9, 9, 9, 9, 9, 9}, 50, false},
     };
     for (const Case& c : cases) {
