@@ -76,6 +76,29 @@ TEST(ProtocolStress, RoundsOfStopPonderhitAndReplacedSearches) {
     EXPECT_EQ(engine.wait_exit(scaled(10s)), 0);
 }
 
+// A "stop" that lands as a short search ends must not end the next search at
+// once: the hand-over clears the flag.
+TEST(ProtocolStress, LateStopDoesNotCutTheNextSearch) {
+    EngineProcess engine;
+    start_uci(engine);
+    for (int round = 0; round < 30; ++round) {
+        engine.send("position startpos");
+        engine.send("go depth 1");
+        engine.send("stop");
+        engine.send("go depth 4");
+        auto first = engine.read_until("bestmove", scaled(20s));
+        ASSERT_TRUE(first) << "round " << round;
+        auto second = engine.read_until("bestmove", scaled(20s));
+        ASSERT_TRUE(second) << "round " << round;
+        std::vector<std::string> scores = lines_starting(*second, "info score");
+        ASSERT_FALSE(scores.empty()) << "round " << round;
+        EXPECT_EQ(value_after(scores.back(), "depth"), "4") << "round " << round;
+        EXPECT_EQ(bestmoves_until_ready(engine), 0) << "round " << round;
+    }
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(scaled(10s)), 0);
+}
+
 TEST(ProtocolStress, QuitDuringASearchPrintsItsBestmoveAndExits) {
     std::mt19937 random(7);
     std::uniform_int_distribution<int> gap_ms(0, 30);
