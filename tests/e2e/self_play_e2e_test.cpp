@@ -55,7 +55,9 @@ void play_game(const std::vector<std::string>& opening, bool first_is_white) {
         EXPECT_LT(used, clock_ms[side]) << "lost on time at ply " << ply;
         clock_ms[side] += INCREMENT_MS - used;
         // The statistics line follows "bestmove"; read it before the next command.
-        if (statistics_shown) ASSERT_TRUE(engine.read_until("info string QNodes", scaled(20s)));
+        if (statistics_shown) {
+            ASSERT_TRUE(engine.read_until("info string QNodes", scaled(20s)));
+        }
         const std::string move = value_after(lines->back(), "bestmove");
         if (move == "0000") break;  // mate or stalemate
         ASSERT_EQ(move.size() >= 4 && move.size() <= 5, true) << lines->back();
