@@ -17,10 +17,6 @@
 namespace {
 
 constexpr const char* AUTHOR_WEB_ADDRESS = "torvane.example";
-// The table sizes the transposition table can be built for; the option announces 2 to 1024.
-constexpr int32_t MIN_HASH_MB = 1;
-constexpr int32_t MAX_HASH_MB = 4095;
-
 // True when one of the spellings first occurs as word n of the line.
 bool word_first_at(int32_t n, std::string_view line, std::initializer_list<std::string_view> spellings) {
     for (std::string_view spelling : spellings) {
@@ -53,12 +49,10 @@ void stop_running_search() {
     if (engine_control.engine_state.load() != ENGINE_WAITING) handle_stop();
 }
 
+// Sizes the table serves are 1 to 4,095 MB; resize_hash_table clamps anything else
+// into the announced range and says so.
 void set_hash_option(std::string_view line) {
     int32_t megabytes = get_word_as_int(4, line);
-    if (megabytes < MIN_HASH_MB || megabytes > MAX_HASH_MB) {
-        send_info_string(std::string("Hash value not accepted: ") + get_word(4, line));
-        return;
-    }
     stop_running_search();
     resize_hash_table(megabytes);
 }

@@ -2,6 +2,7 @@
 // resize that happens only when the size changes.
 #include "board/initialise.h"
 #include "search/hash_table.h"
+#include "uci/command_words.h"
 #include "uci/control.h"
 #include "uci/options.h"
 
@@ -40,13 +41,26 @@ TEST_F(SetOptionTest, HashResizesOnlyWhenTheSizeChanges) {
     EXPECT_EQ(hash_mask + 4, 65536u);
 }
 
-TEST_F(SetOptionTest, HashValuesOutsideTheServedRangeAreRefused) {
-    for (const char* line : {"setoption name Hash value 0", "setoption name Hash value", "setoption name Hash value -5",
-                             "setoption name Hash value 4096", "setoption name Hash value lots"}) {
-        std::string said = set(line);
-        EXPECT_TRUE(said.starts_with("info string Hash value not accepted: ")) << line << " said " << said;
-        EXPECT_EQ(engine_control.hash_mb, 64) << line;
+TEST_F(SetOptionTest, HashValuesOutsideTheServedRangeAreClamped) {
+    struct Case {
+        const char* line;
+        int32_t used;
+    };
+    const Case cases[] = {
+        {"setoption name Hash value 0", 2},    {"setoption name Hash value", 2},
+        {"setoption name Hash value -5", 2},   {"setoption name Hash value lots", 2},
+        {"setoption name Hash value 4096", 1024},
+    };
+    for (const Case& c : cases) {
+        set("setoption name Hash value 64");
+        std::string said = set(c.line);
+        EXPECT_EQ(said, "info string Hash " + std::to_string(get_word_as_int(4, c.line)) + " MB is out of range: using " +
+                            std::to_string(c.used) + " MB\n")
+            << c.line;
+        EXPECT_EQ(engine_control.hash_mb, c.used) << c.line;
+        EXPECT_EQ(hash_mask + 4, uint64_t(c.used) * 32768u) << c.line;
     }
+    set("setoption name Hash value 64");
 }
 
 TEST_F(SetOptionTest, FlagsAreSetOnlyByTrueOrTRUE) {
