@@ -37,6 +37,17 @@ bool is_first_word(const char* lower, const char* upper) {
     return find_command_word(lower) == 0 || find_command_word(upper) == 0;
 }
 
+// Reads like fgets but also tells how many bytes came, counting NUL bytes in the
+// input: fgets ends what it read with the one NUL that is followed only by the
+// untouched filler.
+bool read_chunk(char (&chunk)[4096], size_t& length) {
+    std::memset(chunk, 1, sizeof chunk);
+    if (!std::fgets(chunk, sizeof chunk, stdin)) return false;
+    length = sizeof chunk - 1;
+    while (chunk[length] != '\0') --length;
+    return true;
+}
+
 void handle_ponderhit() {
     if (!engine_control.limits.ponder.load()) {
         send_info_string("ERROR - I'm not pondering!");
@@ -57,12 +68,12 @@ LineRead read_input_line() {
     bool too_long = false;
     char chunk[4096];
     for (;;) {
-        if (!std::fgets(chunk, sizeof chunk, stdin)) {
+        size_t length = 0;
+        if (!read_chunk(chunk, length)) {
             // A last line without its newline still counts; then the input is over.
             if (input_line.empty() && !too_long) return LineRead::END_OF_INPUT;
             break;
         }
-        size_t length = std::strlen(chunk);
         bool line_end = length > 0 && chunk[length - 1] == '\n';
         if (line_end) --length;
         if (!too_long) {

@@ -1,0 +1,39 @@
+// Input a GUI or a broken pipe may send: odd bytes, odd lines, odd values.
+// Each case is followed by "isready", whose "readyok" must come in time; the
+// position the engine then searches is still the one it had.
+#include "search_e2e_support.h"
+
+#include <string>
+
+namespace {
+
+using namespace search_e2e;
+
+struct RawCase {
+    const char* name;
+    std::string bytes;   // written as they are, line ends included
+    int readyoks;        // answers expected to the "isready" lines among them
+};
+
+// A NUL byte inside a line must not swallow the line after it (the line with
+// the NUL is no command word and is ignored).
+TEST(HostileInput, NulBytesDoNotJoinLines) {
+    using namespace std::string_literals;
+    const RawCase cases[] = {
+        {"NUL after a command", "isready\0x\nisready\n"s, 1},
+        {"NUL alone", "\0\nisready\n"s, 1},
+        {"NUL inside go", "go depth 1\0xyz\nisready\n"s, 1},
+        {"NUL then CR LF", "abc\0\r\nisready\r\n"s, 1},
+        {"several NULs", "\0\0\0\0\nisready\0\nisready\n"s, 1},
+    };
+    for (const RawCase& c : cases) {
+        EngineProcess engine;
+        engine.send_raw(c.bytes);
+        for (int i = 0; i < c.readyoks; ++i)
+            ASSERT_TRUE(engine.read_until("readyok", scaled(20s))) << c.name << ": readyok " << i + 1;
+        engine.send("isready");
+        EXPECT_TRUE(engine.read_until("readyok", scaled(20s))) << c.name;
+    }
+}
+
+}  // namespace
