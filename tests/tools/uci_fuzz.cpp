@@ -168,7 +168,19 @@ struct PendingGo {
     std::set<std::string> legal;
     bool known;
     std::string line;
+    // A scripted command (bench, test): its own searches print any number of
+    // bestmoves before the next "readyok".
+    bool scripted = false;
 };
+
+// True when the engine reads the line as bench, test or a perft suite.
+bool is_scripted_command(const std::string& sent) {
+    input_line = sent;
+    if (!input_line.empty() && input_line.back() == '\r') input_line.pop_back();
+    auto whole = [](const char* lower, const char* upper) { return input_line == lower || input_line == upper; };
+    return find_command_word("bench") == 0 || find_command_word("BENCH") == 0 || whole("test", "TEST") ||
+           whole("testperft", "TESTPERFT") || whole("testperft960", "TESTPERFT960") || whole("testbook", "TESTBOOK");
+}
 
 class Fuzzer {
 public:
@@ -189,6 +201,7 @@ private:
     std::vector<GameRecord> games_;
     bool model_known_ = true;
     bool slow_batch_ = false;
+    bool batch_closed_ = false;
     long commands_ = 0;
     long batches_ = 0;
     long step_ = 0;
@@ -286,10 +299,10 @@ void Fuzzer::mirror(const std::string& sent) {
                             find_word_index("opening", line) == 2 || find_word_index("OPENING", line) == 2;
         if (!hash_or_book) handle_setoption(line);
     }
-    if (first("bench", "BENCH") || whole("test", "TEST") || whole("testperft", "TESTPERFT") ||
-        whole("testperft960", "TESTPERFT960") || whole("testbook", "TESTBOOK")) {
+    if (is_scripted_command(sent)) {
         model_known_ = false;
         slow_batch_ = true;
+        pending_.push_back(PendingGo{{}, false, sent, true});
     }
 }
 
@@ -303,6 +316,7 @@ bool Fuzzer::send_line(const std::string& line, const std::string& ending) {
 // Checks a line of engine output; false on a fault.
 bool Fuzzer::take_output_line(const std::string& text) {
     if (text.rfind("bestmove", 0) != 0) return true;
+    if (!pending_.empty() && pending_.front().scripted) return true;
     if (pending_.empty()) return fail("bestmove without a go: " + text);
     PendingGo go = std::move(pending_.front());
     pending_.pop_front();
@@ -329,7 +343,10 @@ bool Fuzzer::sync(milliseconds timeout) {
             return fail("no readyok in time");
         }
         if (!take_output_line(*line)) return false;
-        if (*line == "readyok") return true;
+        if (*line == "readyok") {
+            if (!pending_.empty() && pending_.front().scripted) pending_.pop_front();
+            return true;
+        }
     }
 }
 
@@ -431,7 +448,7 @@ std::string Fuzzer::mangled_fen() {
             if (size_t slash = fields[0].rfind('/'); slash != std::string::npos) fields[0].erase(slash);
             break;
         case 5:  // drop trailing fields
-            if (fields.size() > 1) fields.resize(static_cast<size_t>(pick(static_cast<int>(fields.size()))));
+            if (fields.size() > 1) fields.resize(static_cast<size_t>(1 + pick(static_cast<int>(fields.size()) - 1)));
             break;
         case 6:  // a huge word
             field = std::string(static_cast<size_t>(900 + pick(3000)), "p8/K"[pick(4)]);
@@ -596,8 +613,11 @@ bool Fuzzer::one_command() {
         const char* scripted[] = {"test", "testbook", "bench", "testperft"};
         line = scripted[pick(4)];
     } else {
-        line = odd_line();
+        // The long scripted commands only where asked for.
+        do line = odd_line();
+        while (!heavy_ && is_scripted_command(line));
     }
+    if (is_scripted_command(line)) batch_closed_ = true;
     return send_line(line, ending);
 }
 
@@ -609,7 +629,8 @@ bool Fuzzer::run(long steps, long seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     for (step_ = 0; step_ < steps && std::chrono::steady_clock::now() < end; ++step_) {
         slow_batch_ = false;
-        for (int i = 0, n = 1 + pick(5); i < n; ++i) {
+        batch_closed_ = false;
+        for (int i = 0, n = 1 + pick(5); i < n && !batch_closed_; ++i) {
             if (!one_command()) return false;
             if (chance(30)) usleep(static_cast<useconds_t>(pick(20000)));
         }
