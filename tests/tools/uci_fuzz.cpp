@@ -189,6 +189,7 @@ public:
     bool run(long steps, long seconds);
     long commands() const { return commands_; }
     long batches() const { return batches_; }
+    long book_moves() const { return book_moves_; }
 
 private:
     std::mt19937_64 rng_;
@@ -199,11 +200,13 @@ private:
     std::deque<PendingGo> pending_;
     std::deque<std::string> recent_;
     std::vector<GameRecord> games_;
+    std::string book_;
     bool model_known_ = true;
     bool slow_batch_ = false;
     bool batch_closed_ = false;
     long commands_ = 0;
     long batches_ = 0;
+    long book_moves_ = 0;
     long step_ = 0;
     std::string failure_;
 
@@ -212,6 +215,7 @@ private:
     int slowness() const { return engine_slowness(); }
 
     void make_games();
+    std::string make_book();
     void start_engine();
     bool fail(const std::string& why);
     void note_sent(const std::string& line);
@@ -246,8 +250,74 @@ void Fuzzer::make_games() {
     set_position_from_fen(VALID_FENS[0]);
 }
 
+// A book of the tracked positions' keys with hostile entries: random move
+// fields, moves of the wrong piece, promotions that are none, the king onto its
+// own rook, weights of 0 and 65535. The engine may only ever play legal ones.
+std::string Fuzzer::make_book() {
+    struct Entry {
+        uint64_t key;
+        uint16_t move, weight;
+    };
+    std::vector<Entry> entries;
+    auto add_position = [&] {
+        const int count = 1 + pick(6);
+        for (int i = 0; i < count; ++i) {
+            uint16_t move = static_cast<uint16_t>(rng_());
+            const std::set<std::string> legal = legal_move_texts();
+            if (chance(50) && !legal.empty()) {
+                auto it = legal.begin();
+                std::advance(it, pick(static_cast<int>(legal.size())));
+                const std::string& t = *it;
+                const int from = (t[0] - 'a') + 8 * (t[1] - '1');
+                const int to = (t[2] - 'a') + 8 * (t[3] - '1');
+                const int promotion = t.size() > 4 ? static_cast<int>(std::string("nbrq").find(t[4])) + 1 : 0;
+                move = static_cast<uint16_t>(promotion << 12 | from << 6 | to);
+            } else if (chance(60)) {
+                const int from = pick(2) ? board.king_square[board.side_to_move] : pick(64);
+                move = static_cast<uint16_t>((pick(8) << 12) * chance(20) | from << 6 | pick(64));
+            }
+            const uint16_t weights[] = {0, 1, 65535, static_cast<uint16_t>(rng_())};
+            entries.push_back({board.key, move, weights[pick(4)]});
+        }
+    };
+    for (const char* fen : VALID_FENS) {
+        set_position_from_fen(fen);
+        add_position();
+    }
+    for (const GameRecord& game : games_) {
+        std::string line = "position " + game.base + " moves";
+        for (size_t i = 0; i < game.moves.size() && i < 12; ++i) {
+            line += " " + game.moves[i];
+            handle_position(line);
+            add_position();
+        }
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    std::string bytes;
+    auto put = [&](uint64_t value, int size) {
+        for (int i = size - 1; i >= 0; --i) bytes.push_back(static_cast<char>(value >> (8 * i)));
+    };
+    for (const Entry& e : entries) {
+        put(e.key, 8);
+        put(e.move, 2);
+        put(e.weight, 2);
+        put(rng_(), 4);
+    }
+    if (chance(30)) bytes.append(static_cast<size_t>(1 + pick(15)), '\x7f');  // a torn last entry
+    new_game_clear();
+    set_position_from_fen(VALID_FENS[0]);
+    return bytes;
+}
+
 void Fuzzer::start_engine() {
     EngineSetup setup;
+    if (chance(40)) {
+        // In the program's folder the book is found and played.
+        setup.copy_binary = true;
+        if (book_.empty()) book_ = make_book();
+        setup.files.push_back({"fuzz.bin", book_});
+        if (chance(30)) setup.files.push_back({"Torvane-empty.bin", std::string(static_cast<size_t>(pick(16)), '\0')});
+    }
     // "debug on" writes here: a folder of the log's name cannot be opened as a file.
     engine_ = std::make_unique<EngineProcess>(setup);
     if (chance(30)) mkdir((engine_->folder() + "/" + LOG_FILE_NAME).c_str(), 0755);
@@ -255,6 +325,8 @@ void Fuzzer::start_engine() {
     new_game_clear();
     set_position_from_fen(VALID_FENS[0]);
     model_known_ = true;
+    // As a GUI starts it; "uci" also finds the book.
+    if (chance(80)) send_line("uci");
 }
 
 bool Fuzzer::fail(const std::string& why) {
@@ -315,6 +387,7 @@ bool Fuzzer::send_line(const std::string& line, const std::string& ending) {
 
 // Checks a line of engine output; false on a fault.
 bool Fuzzer::take_output_line(const std::string& text) {
+    if (text == "info string Torvane Book Move!") ++book_moves_;
     if (text.rfind("bestmove", 0) != 0) return true;
     if (!pending_.empty() && pending_.front().scripted) return true;
     if (pending_.empty()) return fail("bestmove without a go: " + text);
@@ -675,8 +748,9 @@ int main(int argc, char** argv) {
     initialise_engine();
     Fuzzer fuzzer(seed, heavy, log);
     const bool sound = fuzzer.run(steps, seconds);
-    std::fprintf(report, "uci_fuzz: seed %llu, %ld commands in %ld batches: %s\n", static_cast<unsigned long long>(seed),
-                 fuzzer.commands(), fuzzer.batches(), sound ? "no fault" : "FAULT");
+    std::fprintf(report, "uci_fuzz: seed %llu, %ld commands in %ld batches, %ld book moves: %s\n",
+                 static_cast<unsigned long long>(seed), fuzzer.commands(), fuzzer.batches(), fuzzer.book_moves(),
+                 sound ? "no fault" : "FAULT");
     if (log) std::fclose(log);
     return sound ? 0 : 1;
 }
