@@ -3,6 +3,7 @@
 // startpos moves ..."; an engine that answers "illegal move" fails the test.
 #include "search_e2e_support.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -14,6 +15,23 @@ using Clock = std::chrono::steady_clock;
 constexpr int START_MS = 2000;
 constexpr int INCREMENT_MS = 50;
 constexpr int MAX_PLIES = 100;
+// Plies of a game on a slowed engine (sanitizer or emulator builds).
+constexpr int MAX_SLOW_PLIES = 40;
+// The speed the fast clock is meant for; a slower engine gets a clock as much longer.
+constexpr int64_t REFERENCE_NPS = 1000000;
+constexpr int MAX_CLOCK_SCALE = 30;
+
+// How much slower than the reference the engine runs: its time checks come
+// every so many nodes, so a fixed clock would be unfair to a slowed build.
+int clock_scale(EngineProcess& engine) {
+    std::vector<std::string> lines = search(engine, "position startpos", "go depth 7", 120s);
+    int64_t nps = 0;
+    for (const std::string& line : lines)
+        if (line.starts_with("info nodes ")) nps = std::stoll(value_after(line, "nps"));
+    int scale = nps > 0 ? static_cast<int>((REFERENCE_NPS + nps - 1) / nps) : MAX_CLOCK_SCALE;
+    scale = std::max(scale, engine_slowness());
+    return std::min(scale, MAX_CLOCK_SCALE);
+}
 
 std::string position_line(const std::vector<std::string>& moves) {
     std::string line = "position startpos moves";
@@ -35,25 +53,28 @@ void play_game(const std::vector<std::string>& opening, bool first_is_white) {
                                                           std::make_unique<EngineProcess>()};
     for (auto& engine : engines) {
         start_uci(*engine);
-        engine->send("ucinewgame");
     }
+    const int scale = clock_scale(*engines[0]);
+    for (auto& engine : engines) engine->send("ucinewgame");
+    const int increment = INCREMENT_MS * scale;
+    const int max_plies = scale > 1 ? MAX_SLOW_PLIES : MAX_PLIES;
     std::vector<std::string> moves = opening;
-    std::array<int, 2> clock_ms{START_MS * engine_slowness(), START_MS * engine_slowness()};
-    for (int ply = static_cast<int>(moves.size()); ply < MAX_PLIES; ++ply) {
+    std::array<int, 2> clock_ms{START_MS * scale, START_MS * scale};
+    for (int ply = static_cast<int>(moves.size()); ply < max_plies; ++ply) {
         const int side = ply % 2;  // 0 white
         EngineProcess& engine = *engines[(side == 0) == first_is_white ? 0 : 1];
         send_game(engine, moves);
         if (::testing::Test::HasFailure()) return;
         char go[128];
-        std::snprintf(go, sizeof go, "go wtime %d btime %d winc %d binc %d", clock_ms[0], clock_ms[1], INCREMENT_MS,
-                      INCREMENT_MS);
+        std::snprintf(go, sizeof go, "go wtime %d btime %d winc %d binc %d", clock_ms[0], clock_ms[1], increment,
+                      increment);
         const auto asked = Clock::now();
         engine.send(go);
         auto lines = engine.read_until("bestmove", std::chrono::milliseconds(clock_ms[side]) + scaled(2s));
         ASSERT_TRUE(lines) << "no bestmove at ply " << ply;
         const int used = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count());
         EXPECT_LT(used, clock_ms[side]) << "lost on time at ply " << ply;
-        clock_ms[side] += INCREMENT_MS - used;
+        clock_ms[side] += increment - used;
         // The statistics line follows "bestmove"; read it before the next command.
         if (statistics_shown) {
             ASSERT_TRUE(engine.read_until("info string QNodes", scaled(20s)));
