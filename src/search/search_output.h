@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <string>
 
-inline constexpr uint64_t NODE_CHECK_MASK_INITIAL = 0x7fff;
+// Time checks start every 1,024 main-search nodes: at the 32,768 of old, a search
+// shorter than one report interval never adapted and overran fast clocks by 100 ms
+// and more. Reports then widen the interval to 100-200 checks a second.
+inline constexpr uint64_t NODE_CHECK_MASK_INITIAL = 0x3ff;
 inline constexpr uint32_t REPORT_INTERVAL_MS = 1000;
 
 extern uint64_t node_check_mask;

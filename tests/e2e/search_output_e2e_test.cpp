@@ -28,10 +28,11 @@ TEST(SearchOutput, DepthOnePrintsNoScoreAndTheClosingLinesInOrder) {
     EXPECT_TRUE(std::regex_match(lines[n - 3], std::regex("info nodes [0-9]+ nps [0-9]+"))) << lines[n - 3];
     EXPECT_TRUE(std::regex_match(lines[n - 2], std::regex("bestmove [a-h][1-8][a-h][1-8]( ponder [a-h][1-8][a-h][1-8])?")))
         << lines[n - 2];
-    if (statistics_shown)
+    if (statistics_shown) {
         EXPECT_TRUE(std::regex_match(lines[n - 1], std::regex("info string QNodes = [0-9]+\\.[0-9]%, Hash Hits = "
                                                           "[0-9]+\\.[0-9]%, Move Order = [0-9]+\\.[0-9]%")))
-        << lines[n - 1];
+            << lines[n - 1];
+    }
     for (const std::string& line : lines) EXPECT_FALSE(line.starts_with("info currmove")) << line;
     engine.send("quit");
     EXPECT_EQ(engine.wait_exit(scaled(10s)), 0);

@@ -24,12 +24,9 @@ constexpr int MAX_CLOCK_SCALE = 30;
 // How much slower than the reference the engine runs: its time checks come
 // every so many nodes, so a fixed clock would be unfair to a slowed build.
 int clock_scale(EngineProcess& engine) {
-    engine.send("position startpos");
-    engine.send("go depth 7");
-    auto lines = engine.read_until("bestmove", scaled(120s));
-    if (!lines) return engine_slowness();
+    std::vector<std::string> lines = search(engine, "position startpos", "go depth 7", 120s);
     int64_t nps = 0;
-    for (const std::string& line : *lines)
+    for (const std::string& line : lines)
         if (line.starts_with("info nodes ")) nps = std::stoll(value_after(line, "nps"));
     int scale = nps > 0 ? static_cast<int>((REFERENCE_NPS + nps - 1) / nps) : MAX_CLOCK_SCALE;
     scale = std::max(scale, engine_slowness());
