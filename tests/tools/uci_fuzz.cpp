@@ -223,6 +223,7 @@ private:
     void mirror(const std::string& line);
     bool take_output_line(const std::string& text);
     bool sync(milliseconds timeout);
+    bool pass_scripted();
     bool finish_searches();
     bool quit_and_restart(bool by_eof);
 
@@ -416,11 +417,28 @@ bool Fuzzer::sync(milliseconds timeout) {
             return fail("no readyok in time");
         }
         if (!take_output_line(*line)) return false;
-        if (*line == "readyok") {
-            if (!pending_.empty() && pending_.front().scripted) pending_.pop_front();
-            return true;
-        }
+        if (*line == "readyok") return true;
     }
+}
+
+// The scripted commands print lines of their own, "readyok" among them: their
+// end is marked by a line that only the engine's complaint about a made-up move
+// word can hold.
+bool Fuzzer::pass_scripted() {
+    const std::string word = "fuzzmark" + std::to_string(step_);
+    send_line("position startpos moves " + word);
+    const std::string expected = "info string illegal move " + word;
+    const auto deadline = std::chrono::steady_clock::now() + milliseconds(600000) * slowness();
+    for (;;) {
+        auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return fail("scripted command did not end in time");
+        std::optional<std::string> line = engine_->read_line(left);
+        if (!line) return fail("engine silent or gone during a scripted command");
+        if (*line == expected) break;
+        if (!take_output_line(*line)) return false;
+    }
+    while (!pending_.empty() && pending_.front().scripted) pending_.pop_front();
+    return true;
 }
 
 // Stops any search and reads the bestmoves still owed.
@@ -707,7 +725,8 @@ bool Fuzzer::run(long steps, long seconds) {
             if (!one_command()) return false;
             if (chance(30)) usleep(static_cast<useconds_t>(pick(20000)));
         }
-        if (!sync((slow_batch_ ? milliseconds(600000) : milliseconds(20000)) * slowness())) return false;
+        if (slow_batch_ && !pass_scripted()) return false;
+        if (!sync(milliseconds(20000) * slowness())) return false;
         if (!model_known_) {
             send_line("ucinewgame");
             send_line("position startpos");
