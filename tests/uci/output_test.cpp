@@ -27,6 +27,24 @@ TEST(OutputChannel, InfoStringIsCutAt2036Characters) {
     EXPECT_EQ(out, "info string " + std::string(2036, 'x') + "\n");
 }
 
+TEST(OutputChannel, InfoStringControlBytesBecomeQuestionMarks) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string text, expected;
+    };
+    const Case cases[] = {
+        {"a\rbestmove e2e4"s, "info string a?bestmove e2e4\n"s},
+        {"x\0y"s, "info string x?y\n"s},
+        {"\x1b[2J\t"s, "info string ?[2J?\n"s},
+        {"\xe9t\xe9 ok"s, "info string \xe9t\xe9 ok\n"s},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStdout();
+        send_info_string(c.text);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.expected);
+    }
+}
+
 TEST(OutputChannel, ConcurrentInfoStringsStayWholeLines) {
     constexpr int LINES = 2000;
     testing::internal::CaptureStdout();
