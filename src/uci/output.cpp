@@ -34,10 +34,11 @@ void send_line(std::string_view text) {
 void send_info_string(std::string_view text) {
     std::string line = "info string ";
     line.append(text.substr(0, INFO_STRING_TEXT_LIMIT));
-    // The text may echo input: a CR or NUL in it would let a GUI read part of
-    // this line as a line of its own, such as a "bestmove".
+    // The text may echo input: a CR in it would let a GUI that ends lines there
+    // read the rest as a line of its own, such as a "bestmove"; a NUL cuts lines
+    // read as C strings.
     for (size_t i = 12; i < line.size(); ++i) {
-        if (static_cast<unsigned char>(line[i]) < 0x20) line[i] = '?';
+        if (line[i] == '\r' || line[i] == '\0') line[i] = '?';
     }
     send_line(line);
 }

@@ -2,7 +2,7 @@
 // stays sound: every batch is followed by "isready", which must be answered
 // with "readyok" in time; the process never dies unless told to quit (and then
 // exits with status 0); every "go" gets exactly one "bestmove", a legal move of
-// the position the engine was in; and no output line holds a control byte.
+// the position the engine was in; and no output line holds a CR or NUL.
 //
 //   uci_fuzz [--seed N] [--steps N] [--seconds N] [--heavy] [--log FILE]
 //
@@ -388,8 +388,8 @@ bool Fuzzer::send_line(const std::string& line, const std::string& ending) {
 
 // Checks a line of engine output; false on a fault.
 bool Fuzzer::take_output_line(const std::string& text) {
-    for (unsigned char c : text)
-        if (c < 0x20) return fail("control byte in output line: " + escaped(text));
+    if (text.find_first_of(std::string("\r\0", 2)) != std::string::npos)
+        return fail("CR or NUL inside an output line: " + escaped(text));
     if (text == "info string Torvane Book Move!") ++book_moves_;
     if (text.rfind("bestmove", 0) != 0) return true;
     if (!pending_.empty() && pending_.front().scripted) return true;

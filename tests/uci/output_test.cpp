@@ -27,7 +27,7 @@ TEST(OutputChannel, InfoStringIsCutAt2036Characters) {
     EXPECT_EQ(out, "info string " + std::string(2036, 'x') + "\n");
 }
 
-TEST(OutputChannel, InfoStringControlBytesBecomeQuestionMarks) {
+TEST(OutputChannel, InfoStringCrAndNulBecomeQuestionMarks) {
     using namespace std::string_literals;
     struct Case {
         std::string text, expected;
@@ -35,7 +35,8 @@ TEST(OutputChannel, InfoStringControlBytesBecomeQuestionMarks) {
     const Case cases[] = {
         {"a\rbestmove e2e4"s, "info string a?bestmove e2e4\n"s},
         {"x\0y"s, "info string x?y\n"s},
-        {"\x1b[2J\t"s, "info string ?[2J?\n"s},
+        {"\r\r\0"s, "info string ???\n"s},
+        {"\x1b[2J\t\x01"s, "info string \x1b[2J\t\x01\n"s},
         {"\xe9t\xe9 ok"s, "info string \xe9t\xe9 ok\n"s},
     };
     for (const Case& c : cases) {
