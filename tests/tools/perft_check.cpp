@@ -95,7 +95,13 @@ int main(int argc, char** argv) {
             for (const DepthCount& expected : epd.counts) {
                 if (expected.depth > max_depth || expected.nodes > max_nodes) continue;
                 engine_control.uci_chess960.store(0);
-                set_position_from_fen(epd.fen);
+                // A refused FEN leaves the last position on the board: counting that
+                // would pass off its numbers as this line's.
+                if (!set_position_from_fen(epd.fen)) {
+                    ++failed;
+                    std::printf("%s: refused\n", epd.fen.c_str());
+                    continue;
+                }
                 const uint64_t found = perft(expected.depth);
                 total_nodes += found;
                 if (found == expected.nodes) {
