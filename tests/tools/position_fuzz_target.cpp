@@ -20,10 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     if (!initialised) return 0;
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    if (!text.empty() && text[0] == 'F')
-        set_position_from_fen(text.substr(1));
-    else
+    if (!text.empty() && text[0] == 'F') {
+        // A refused FEN leaves the position as it was.
+        const uint64_t before = board.key;
+        const int32_t count_before = game_history_count;
+        if (!set_position_from_fen(text.substr(1)) && (board.key != before || game_history_count != count_before))
+            __builtin_trap();
+    } else {
         handle_position(text);
+    }
     // Whatever was accepted must be a sound position: counting leaves the board as
     // it was, and the colour-mirrored board has the same counts.
     const uint64_t key = board.key;
