@@ -65,7 +65,12 @@ bool is_plain_book_name(std::string_view name) {
 
 std::vector<FolderFile> listable_books(const std::string& folder, const char* pattern) {
     std::vector<FolderFile> files = list_folder_files(folder, pattern);
-    std::erase_if(files, [](const FolderFile& file) { return file.name.size() > BOOK_NAME_LIMIT; });
+    // A line end or other control byte in a name would break the option line,
+    // and no "setoption" line could name the file back.
+    std::erase_if(files, [](const FolderFile& file) {
+        return file.name.size() > BOOK_NAME_LIMIT ||
+               std::any_of(file.name.begin(), file.name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+    });
     return files;
 }
 

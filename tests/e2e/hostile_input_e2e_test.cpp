@@ -60,4 +60,24 @@ TEST(HostileInput, EchoedInputHoldsNoCrOrNul) {
     EXPECT_EQ(info_lines, 4);
 }
 
+// Book files whose names hold a line end are not offered: the option line would
+// otherwise break into lines of their own, a "bestmove" among them.
+TEST(HostileInput, BookNamesWithLineEndsAreNotOffered) {
+    EngineSetup setup;
+    setup.copy_binary = true;
+    const std::string entry(16, '\x01');
+    setup.files = {{"a\nbestmove e2e4.bin", entry + entry}, {"c\rd.bin", entry + entry}, {"good.bin", entry}};
+    EngineProcess engine(setup);
+    engine.send("uci");
+    auto answer = engine.read_until("uciok", scaled(20s));
+    ASSERT_TRUE(answer);
+    bool offered = false;
+    for (const std::string& line : *answer) {
+        EXPECT_FALSE(line.starts_with("bestmove")) << line;
+        EXPECT_EQ(line.find('\r'), std::string::npos) << line;
+        if (line.starts_with("option name Opening Book")) offered = line.find("default good.bin") != std::string::npos;
+    }
+    EXPECT_TRUE(offered);
+}
+
 }  // namespace
