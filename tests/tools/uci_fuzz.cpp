@@ -31,15 +31,18 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -182,9 +185,21 @@ bool is_scripted_command(const std::string& sent) {
            whole("testperft", "TESTPERFT") || whole("testperft960", "TESTPERFT960") || whole("testbook", "TESTBOOK");
 }
 
+// Reads the engine's output on a thread of its own: a writer that stops reading
+// while it sends a long line would block on a full pipe as the engine blocks on
+// its output, and neither would go on.
+struct OutputPump {
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<std::string> lines;
+    bool closed = false;
+    std::thread thread;
+};
+
 class Fuzzer {
 public:
     Fuzzer(uint64_t seed, bool heavy, FILE* log) : rng_(seed), seed_(seed), heavy_(heavy), log_(log) {}
+    ~Fuzzer() { stop_engine(); }
 
     bool run(long steps, long seconds);
     long commands() const { return commands_; }
@@ -197,6 +212,7 @@ private:
     bool heavy_;
     FILE* log_;
     std::unique_ptr<EngineProcess> engine_;
+    std::unique_ptr<OutputPump> pump_;
     std::deque<PendingGo> pending_;
     std::deque<std::string> recent_;
     std::vector<GameRecord> games_;
@@ -217,6 +233,8 @@ private:
     void make_games();
     std::string make_book();
     void start_engine();
+    void stop_engine();
+    std::optional<std::string> next_line(milliseconds timeout);
     bool fail(const std::string& why);
     void note_sent(const std::string& line);
     bool send_line(const std::string& line, const std::string& ending = "\n");
@@ -225,7 +243,7 @@ private:
     bool sync(milliseconds timeout);
     bool pass_scripted();
     bool finish_searches();
-    bool quit_and_restart(bool by_eof);
+    bool quit_and_restart(bool by_eof, bool restart = true);
 
     std::string random_bytes(int length, bool high);
     std::string random_word();
@@ -310,7 +328,29 @@ std::string Fuzzer::make_book() {
     return bytes;
 }
 
+// Ends the engine (killed when it does not end at the end of its input) and
+// the reader with it.
+void Fuzzer::stop_engine() {
+    if (!engine_) return;
+    engine_->close_input();
+    engine_->wait_exit(milliseconds(10000) * slowness());
+    pump_->thread.join();
+    pump_.reset();
+    engine_.reset();
+}
+
+// The next output line, or nothing on timeout or once the output has ended.
+std::optional<std::string> Fuzzer::next_line(milliseconds timeout) {
+    std::unique_lock lock(pump_->mutex);
+    pump_->ready.wait_for(lock, timeout, [this] { return !pump_->lines.empty() || pump_->closed; });
+    if (pump_->lines.empty()) return std::nullopt;
+    std::string line = std::move(pump_->lines.front());
+    pump_->lines.pop_front();
+    return line;
+}
+
 void Fuzzer::start_engine() {
+    stop_engine();
     EngineSetup setup;
     if (chance(40)) {
         // In the program's folder the book is found and played.
@@ -321,6 +361,17 @@ void Fuzzer::start_engine() {
     }
     // "debug on" writes here: a folder of the log's name cannot be opened as a file.
     engine_ = std::make_unique<EngineProcess>(setup);
+    pump_ = std::make_unique<OutputPump>();
+    pump_->thread = std::thread([engine = engine_.get(), pump = pump_.get()] {
+        for (;;) {
+            std::optional<std::string> line = engine->read_line(std::chrono::hours(24));
+            std::lock_guard guard(pump->mutex);
+            if (!line) pump->closed = true;
+            else pump->lines.push_back(std::move(*line));
+            pump->ready.notify_all();
+            if (!line) return;
+        }
+    });
     if (chance(30)) mkdir((engine_->folder() + "/" + LOG_FILE_NAME).c_str(), 0755);
     pending_.clear();
     new_game_clear();
@@ -412,7 +463,7 @@ bool Fuzzer::sync(milliseconds timeout) {
     for (;;) {
         auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return fail("no readyok in time");
-        std::optional<std::string> line = engine_->read_line(left);
+        std::optional<std::string> line = next_line(left);
         if (!line) {
             if (std::optional<int> status = engine_->wait_exit(milliseconds(200)))
                 return fail("engine died, status " + std::to_string(*status));
@@ -434,7 +485,7 @@ bool Fuzzer::pass_scripted() {
     for (;;) {
         auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return fail("scripted command did not end in time");
-        std::optional<std::string> line = engine_->read_line(left);
+        std::optional<std::string> line = next_line(left);
         if (!line) return fail("engine silent or gone during a scripted command");
         if (*line == expected) break;
         if (!take_output_line(*line)) return false;
@@ -452,14 +503,14 @@ bool Fuzzer::finish_searches() {
     while (!pending_.empty()) {
         auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return fail("no bestmove after stop");
-        std::optional<std::string> line = engine_->read_line(left);
+        std::optional<std::string> line = next_line(left);
         if (!line) return fail("no bestmove after stop (engine silent or gone)");
         if (!take_output_line(*line)) return false;
     }
     return sync(milliseconds(20000) * slowness());
 }
 
-bool Fuzzer::quit_and_restart(bool by_eof) {
+bool Fuzzer::quit_and_restart(bool by_eof, bool restart) {
     if (by_eof) {
         note_sent("<end of input>");
         engine_->close_input();
@@ -469,7 +520,7 @@ bool Fuzzer::quit_and_restart(bool by_eof) {
     }
     // A running search still prints its move on the way out.
     for (;;) {
-        std::optional<std::string> line = engine_->read_line(milliseconds(20000) * slowness());
+        std::optional<std::string> line = next_line(milliseconds(20000) * slowness());
         if (!line) break;
         if (!take_output_line(*line)) return false;
     }
@@ -477,7 +528,7 @@ bool Fuzzer::quit_and_restart(bool by_eof) {
     std::optional<int> status = engine_->wait_exit(milliseconds(10000) * slowness());
     if (!status) return fail("engine did not exit after quit");
     if (*status != 0) return fail("exit status " + std::to_string(*status) + " after quit");
-    start_engine();
+    if (restart) start_engine();
     return true;
 }
 
@@ -738,7 +789,7 @@ bool Fuzzer::run(long steps, long seconds) {
         ++batches_;
     }
     if (!finish_searches()) return false;
-    return quit_and_restart(false);
+    return quit_and_restart(false, false);
 }
 
 }  // namespace
