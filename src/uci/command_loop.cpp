@@ -1,8 +1,12 @@
 #include "uci/command_loop.h"
 
 #include "board/initialise.h"
+#include "board/castling.h"
 #include "board/fen.h"
+#include "board/move_database.h"
+#include "board/position.h"
 #include "platform/os_layer.h"
+#include "search/hash_table.h"
 #include "uci/bench_commands.h"
 #include "uci/command_words.h"
 #include "uci/control.h"
@@ -107,7 +111,16 @@ void dispatch_command_line() {
 }
 
 void new_game_clear() {
+    clear_hash_table();
+    for (Move& m : move_database) {
+        m.history = 0;
+        m.countermove = nullptr;
+    }
+    reset_castling_standard();
+    recompute_castling_masks();
+    drop_castling_rights_without_rooks();
     engine_control.uci_chess960.store(0);
+    board.chess960 = 0;
 }
 
 int run_engine() {

@@ -1,0 +1,31 @@
+// Move lists and the generators used when the side to move is not in check.
+#pragma once
+
+#include "board/move_database.h"
+#include "board/position.h"
+
+#include <cstdint>
+
+inline constexpr int32_t MAX_MOVES = 256;
+
+struct MoveList {
+    int32_t count;
+    int32_t remaining;
+    Move* picked_move;
+    int32_t picked_in_order;
+    Move* try_first_move;
+    uint64_t pinned;
+    Move* moves[MAX_MOVES];
+    int64_t scores[MAX_MOVES];
+};
+
+// The side to move's pieces that stand alone between their king and an enemy
+// slider on the same line.
+uint64_t find_pinned_pieces(const Board& position);
+
+// Every pseudo-legal move of the global board (pinned knights excepted).
+// The side to move must not be in check.
+void generate_moves(MoveList& list);
+
+// Queen push-promotions and captures; same precondition.
+void generate_captures(const Board& position, MoveList& list);
