@@ -3,7 +3,10 @@
 // position is also counted by that engine ("go perft N", one thread) right
 // after ours, and the speed ratio is printed.
 //
-//   perft_speed [--stockfish PATH] [--max-nodes N] [--no-deep]
+//   perft_speed [--stockfish PATH] [--max-nodes N] [--no-deep] [--portable]
+//
+// --portable counts the last ply without the processor's population-count
+// instruction even where it has one.
 #include "board/fen.h"
 #include "board/initialise.h"
 #include "board/perft.h"
@@ -90,8 +93,10 @@ int main(int argc, char** argv) {
         if (!std::strcmp(argv[i], "--stockfish") && i + 1 < argc) stockfish = argv[++i];
         else if (!std::strcmp(argv[i], "--max-nodes") && i + 1 < argc) max_nodes = std::strtoull(argv[++i], nullptr, 10);
         else if (!std::strcmp(argv[i], "--no-deep")) deep = false;
+        else if (!std::strcmp(argv[i], "--portable")) perft_uses_bit_count_instruction = false;
     }
     initialise_engine();
+    std::printf("last-ply count: %s\n", perft_uses_bit_count_instruction ? "population-count instruction" : "portable");
     uint64_t our_nodes = 0, their_nodes = 0;
     double our_seconds = 0, their_seconds = 0;
     for (const SpeedCase& c : speed_cases(deep)) {

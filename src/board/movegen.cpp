@@ -11,6 +11,7 @@ inline Move* record_for(int from, int to, int piece) { return move_lookup[from][
 
 inline int captured_type(const Board& position, int square) { return position.squares[square] & 7; }
 
+// Own pieces that stand alone between the king and one of these sliders.
 uint64_t pins_along(const Board& position, uint64_t sliders, int king, uint64_t own) {
     uint64_t mask = 0;
     while (sliders) {
@@ -21,8 +22,8 @@ uint64_t pins_along(const Board& position, uint64_t sliders, int king, uint64_t 
     return mask;
 }
 
-// Appends the captures of the pawns in `from_set` onto `targets`, the step
-// being LEFT or RIGHT; `all_promotions` false keeps only the queen record.
+// Appends the pawn captures onto `targets` (one diagonal step STEP away from
+// their pawns), promotions last; `all_promotions` false keeps only the queen.
 template <int SIDE, int STEP>
 Move** append_pawn_captures(const Board& position, uint64_t targets, uint64_t last_rank,
                             bool all_promotions, Move** out) {

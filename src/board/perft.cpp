@@ -4,12 +4,12 @@
 #include "board/bit_loops.h"
 #include "board/castling.h"
 #include "board/evasions.h"
+#include "board/geometry.h"
 #include "board/keys.h"
 #include "board/make_move.h"
 #include "board/move_text.h"
 #include "board/movegen.h"
 #include "board/pawn_steps.h"
-#include "board/geometry.h"
 #include "platform/os_layer.h"
 
 #include <bit>
@@ -24,15 +24,15 @@ void generate_legal_candidates(MoveList& list) {
         generate_moves(list);
 }
 
-// The squares a piece pinned on the line from the king through `from` may
-// still go to: that line, up to and including the pinner.
+// Where a piece pinned on the line from the king through `from` may still go:
+// along that line (its own attacks end at the pinner).
 inline uint64_t pin_line(int king, int from) { return squares_between[king][from] | ray_beyond[king][from]; }
 
 // The legal moves of the side to move outside check, counted without making
 // them or listing them: the moves make_move would accept from generate_moves.
 // Only castling, en passant, king moves and pinned pieces need a closer look.
-template <int SIDE>
-uint64_t count_legal_moves_outside_check() {
+template <int SIDE, typename BitCount>
+[[gnu::always_inline]] inline uint64_t count_legal_moves_outside_check(BitCount count_bits) {
     using Steps = PawnSteps<SIDE>;
     constexpr int ENEMY = SIDE ^ 1;
     constexpr int PAWN_CODE = SIDE * BLACK_PIECE + PAWN;
@@ -58,7 +58,7 @@ uint64_t count_legal_moves_outside_check() {
     }
 
     // A promotion counts four times, once per piece.
-    auto with_promotions = [last](uint64_t targets) {
+    auto with_promotions = [last, count_bits](uint64_t targets) {
         return count_bits(targets & ~last) + 4 * count_bits(targets & last);
     };
     const uint64_t free_pawns = pieces[PAWN] & ~pinned;
@@ -108,6 +108,52 @@ uint64_t count_legal_moves_outside_check() {
     return count;
 }
 
+struct PortableBitCount {
+    int operator()(uint64_t set) const { return count_bits(set); }
+};
+
+uint64_t count_outside_check_portable() {
+    return board.side_to_move == WHITE ? count_legal_moves_outside_check<WHITE>(PortableBitCount{})
+                                       : count_legal_moves_outside_check<BLACK>(PortableBitCount{});
+}
+
+#if defined(__GNUC__) && !defined(__POPCNT__) && (defined(__x86_64__) || defined(__i386__))
+// The bulk count is mostly population counts: on processors that have the
+// instruction, a copy compiled for it runs much faster than the generic code.
+struct InstructionBitCount {
+    [[gnu::always_inline]] int operator()(uint64_t set) const { return __builtin_popcountll(set); }
+};
+
+[[gnu::target("popcnt")]] uint64_t count_outside_check_with_instruction() {
+    return board.side_to_move == WHITE ? count_legal_moves_outside_check<WHITE>(InstructionBitCount{})
+                                       : count_legal_moves_outside_check<BLACK>(InstructionBitCount{});
+}
+
+bool processor_has_bit_count() {
+    __builtin_cpu_init();  // may run before the library's own start-up code
+    return __builtin_cpu_supports("popcnt");
+}
+
+}  // namespace
+
+bool perft_uses_bit_count_instruction = processor_has_bit_count();
+
+namespace {
+
+uint64_t count_outside_check() {
+    return perft_uses_bit_count_instruction ? count_outside_check_with_instruction()
+                                            : count_outside_check_portable();
+}
+#else
+}  // namespace
+
+bool perft_uses_bit_count_instruction = false;
+
+namespace {
+
+uint64_t count_outside_check() { return count_outside_check_portable(); }
+#endif
+
 // The legal moves of the side to move: in check the evasions, all legal.
 uint64_t count_legal_moves() {
     if (board.checkers_count) {
@@ -115,8 +161,7 @@ uint64_t count_legal_moves() {
         generate_evasions(board, list);
         return static_cast<uint64_t>(list.count);
     }
-    return board.side_to_move == WHITE ? count_legal_moves_outside_check<WHITE>()
-                                       : count_legal_moves_outside_check<BLACK>();
+    return count_outside_check();
 }
 
 uint64_t perft_of_list(const MoveList& list, int32_t depth) {
@@ -175,7 +220,8 @@ uint64_t material_key_of_count(int code, int count) {
 }  // namespace
 
 uint64_t perft(int32_t depth) {
-    if (depth <= 1) return count_legal_moves();
+    if (depth <= 0) return 1;
+    if (depth == 1) return count_legal_moves();
     MoveList list;
     generate_legal_candidates(list);
     return perft_of_list(list, depth - 1);

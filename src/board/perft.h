@@ -15,5 +15,9 @@ uint64_t perft_divide_5();
 uint64_t perft_divide_6();
 uint64_t perft_divide_7();
 
+// True when the last-ply count runs the copy compiled for the processor's
+// population-count instruction (found at start); false selects the portable one.
+extern bool perft_uses_bit_count_instruction;
+
 // Mirrors the global position top to bottom with the colours swapped.
 void flip_board();

@@ -4,6 +4,7 @@
 
 #include "board/castling.h"
 #include "board/make_move.h"
+#include "board/perft.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,28 @@ namespace {
 // Walks the legal tree to `depth`, checking after every make that the board
 // agrees with itself and after every take-back (and refusal) that it is bit
 // for bit as before. Returns the first fault, or "".
+// The capture list is the full list without its quiet moves and
+// under-promotions, in the same order.
+bool captures_match(const MoveList& all) {
+    MoveList captures{};
+    generate_captures(board, captures);
+    int n = 0;
+    for (int i = 0; i < all.count; ++i) {
+        const Move* move = all.moves[i];
+        const bool wanted = (move->captured && (!move->promotion || piece_type(move->promotion) == QUEEN)) ||
+                            (move->kind == MOVE_PROMOTION && piece_type(move->promotion) == QUEEN);
+        if (!wanted) continue;
+        if (n >= captures.count || captures.moves[n] != move) return false;
+        ++n;
+    }
+    return n == captures.count && captures.pinned == all.pinned;
+}
+
 std::string walk_tree(int depth, std::string& path) {
     MoveList list = generate_for_position();
+    if (!board.checkers_count && !captures_match(list)) return path + ": capture list differs";
+    const uint64_t counted = perft(1);
+    uint64_t accepted = 0;
     for (int i = 0; i < list.count; ++i) {
         const PositionSnapshot before = snapshot();
         UndoRecord undo;
@@ -25,6 +46,7 @@ std::string walk_tree(int depth, std::string& path) {
             if (!(snapshot() == before)) return path + text + ": refused move changed the board";
             continue;
         }
+        ++accepted;
         path += text + " ";
         std::string fault = board_inconsistency();
         if (!fault.empty()) return path + ": " + fault;
@@ -36,6 +58,8 @@ std::string walk_tree(int depth, std::string& path) {
         path.resize(path.size() - text.size() - 1);
         if (!(snapshot() == before)) return path + text + ": take-back did not restore the board";
     }
+    // The bulk count of the last ply must agree with making every move.
+    if (counted != accepted) return path + ": perft(1) " + std::to_string(counted) + ", made " + std::to_string(accepted);
     return "";
 }
 

@@ -28,12 +28,18 @@ TEST(Perft, KnownCounts) {
         {"qr1kbb1r/1pp2ppp/3npn2/3pN3/1p3P2/4PN2/P1PP2PP/QR1KBB1R w HBhb -", 3, 60244},
         {"4r2k/8/8/8/8/8/8/r3K3 w - -", 1, 2},  // in check: the evasions are counted
     };
-    for (const PerftCase& c : cases) {
-        set_test_position(c.fen);
-        const PositionSnapshot before = snapshot();
-        EXPECT_EQ(perft(c.depth), c.nodes) << c.fen << " depth " << c.depth;
-        EXPECT_EQ(snapshot(), before) << c.fen;
+    const bool instruction = perft_uses_bit_count_instruction;
+    // Both copies of the last-ply count: the one for this processor and the portable one.
+    for (bool use_instruction : {instruction, false}) {
+        perft_uses_bit_count_instruction = use_instruction;
+        for (const PerftCase& c : cases) {
+            set_test_position(c.fen);
+            const PositionSnapshot before = snapshot();
+            EXPECT_EQ(perft(c.depth), c.nodes) << c.fen << " depth " << c.depth << (use_instruction ? "" : " portable");
+            EXPECT_EQ(snapshot(), before) << c.fen;
+        }
     }
+    perft_uses_bit_count_instruction = instruction;
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
