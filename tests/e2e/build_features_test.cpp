@@ -1,12 +1,11 @@
 // What each deliverable carries: the Windows x64 build (and the host build, which
 // has its feature set) has the opening book and "bench"; the Linux 32-bit builds
-// have neither. CI sets TORVANE_EXPECT_BOOK=0 when it drives a Linux 32-bit build.
+// have neither (CI says which through TORVANE_EXPECT_BOOK, see engine_driver.h).
 #include "support/engine_driver.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,11 +14,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-bool build_has_book_and_bench() {
-    const char* value = std::getenv("TORVANE_EXPECT_BOOK");
-    return !(value && std::string(value) == "0");
-}
 
 std::string file_contents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -47,7 +41,7 @@ TEST(BuildFeatures, BookLinesOnlyWhereTheBuildHasABook) {
     std::vector<std::string> lines = uci_answer(engine);
     bool own_book = has_line_starting(lines, "option name OwnBook");
     bool opening_book = has_line_starting(lines, "option name Opening Book");
-    if (build_has_book_and_bench()) {
+    if (engine_has_book_and_bench()) {
         EXPECT_TRUE(own_book && opening_book) << "a book beside the program is not offered";
     } else {
         EXPECT_FALSE(own_book || opening_book) << "a build without a book offers one";
@@ -57,8 +51,7 @@ TEST(BuildFeatures, BookLinesOnlyWhereTheBuildHasABook) {
 }
 
 TEST(BuildFeatures, EveryNameInTheUciAnswerCarriesTheVersionText) {
-    const char* expected = std::getenv("TORVANE_EXPECT_VERSION");
-    std::string version = expected && *expected ? expected : "1.0 x64 np";
+    std::string version = engine_version_text();
     EngineProcess engine;
     for (const std::string& line : uci_answer(engine)) {
         size_t at = line.find("Torvane ");
@@ -68,7 +61,7 @@ TEST(BuildFeatures, EveryNameInTheUciAnswerCarriesTheVersionText) {
 }
 
 TEST(BuildFeatures, BenchIsIgnoredWithoutTheCommand) {
-    if (build_has_book_and_bench()) GTEST_SKIP() << "this build has \"bench\"";
+    if (engine_has_book_and_bench()) GTEST_SKIP() << "this build has \"bench\"";
     EngineProcess engine;
     for (const char* line : {"bench", "BENCH", "bench 5"}) {
         engine.send(line);

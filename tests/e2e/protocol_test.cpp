@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -26,19 +25,12 @@ std::vector<std::string> answer_to(EngineProcess& engine, const std::string& lin
     return *lines;
 }
 
-// Each deliverable carries its own version text; the host build has the Windows
-// x64 one. CI names the expected text when it drives a cross-built engine.
-std::string expected_version_text() {
-    const char* text = std::getenv("TORVANE_EXPECT_VERSION");
-    return text && *text ? text : "1.0 x64 np";
-}
-
 TEST(Protocol, UciAnswersWithIdAndUciok) {
     EngineProcess engine;
     engine.send("uci");
     auto lines = engine.read_until("uciok", 20s * engine_slowness());
     ASSERT_TRUE(lines);
-    EXPECT_EQ(lines->front(), "id name Torvane " + expected_version_text());
+    EXPECT_EQ(lines->front(), "id name Torvane " + engine_version_text());
     EXPECT_EQ((*lines)[1], "id author Pellorin");
     engine.send("quit");
     EXPECT_EQ(engine.wait_exit(10s * engine_slowness()), 0);
