@@ -92,7 +92,12 @@ void dispatch_command_line() {
     if (is_whole_line("uci", "UCI")) handle_uci();
     if (is_whole_line("isready", "ISREADY")) handle_isready();
     if (is_first_word("go", "GO")) handle_go(input_line);
-    if (is_first_word("position", "POSITION")) handle_position(input_line);
+    if (is_first_word("position", "POSITION")) {
+        // The position must not change under a running search, and waiting for
+        // an infinite search would never end: stop it first.
+        if (engine_control.engine_state.load() != ENGINE_WAITING) handle_stop();
+        handle_position(input_line);
+    }
     if (is_first_word("stop", "STOP")) handle_stop();
     if (is_first_word("ponderhit", "PONDERHIT")) handle_ponderhit();
     if (is_first_word("ucinewgame", "UCINEWGAME")) {

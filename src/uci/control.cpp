@@ -23,7 +23,9 @@ void wait_for_engine_state(EngineState state) {
 }
 
 unsigned search_thread_main(void*) {
-    engine_control.engine_state.store(ENGINE_WAITING);
+    // The state is already Waiting from program start. Storing it here again
+    // would swallow a "go" read before this thread got going: "go" would see
+    // its hand-over taken and return, and the search would never run.
     engine_control.stop_requested.store(0);
     while (!engine_control.quit_requested.load()) {
         if (engine_control.engine_state.load() == ENGINE_START_THINKING) {

@@ -31,7 +31,7 @@ struct EngineControl {
     std::atomic<EngineState> engine_state;
     std::atomic<int32_t> stop_requested;
     std::atomic<int32_t> quit_requested;
-    int32_t own_book;
+    std::atomic<int32_t> own_book;  // "setoption" may change it while a search starts
     char book_file_name[260];
     FILE* book_file;
     int64_t book_last_index;

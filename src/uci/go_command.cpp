@@ -1,10 +1,124 @@
 #include "uci/go_command.h"
 
+#include "board/position.h"
 #include "platform/os_layer.h"
+#include "search/search_output.h"
+#include "search/search_stack.h"
+#include "uci/command_words.h"
 #include "uci/control.h"
 #include "uci/output.h"
 
-void handle_go(std::string_view) {}
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+constexpr int64_t TIME_LIMIT = INT32_MAX;
+
+int32_t clamp_time(int64_t value) {
+    if (value < 0) return 0;
+    return static_cast<int32_t>(value > TIME_LIMIT ? TIME_LIMIT : value);
+}
+
+// Index of the keyword in either spelling; the upper-case one counts when both occur.
+int32_t keyword_index(std::string_view lower, std::string_view upper, std::string_view text) {
+    const int32_t upper_index = find_word_index(upper, text);
+    return upper_index >= 0 ? upper_index : find_word_index(lower, text);
+}
+
+void read_value(std::string_view lower, std::string_view upper, std::string_view text, int32_t& field) {
+    const int32_t i = keyword_index(lower, upper, text);
+    if (i >= 0) field = get_word_as_int(i + 1, text);
+}
+
+bool has_keyword(std::string_view lower, std::string_view upper, std::string_view text) {
+    return keyword_index(lower, upper, text) >= 0;
+}
+
+// Share of the base time that a search may run to before it is aborted, by
+// the number of moves to the next control: 1 at one move, 1.5 at ten, toward 3.
+double abort_factor(int32_t moves_to_go) {
+    return 3.0 / (1.0 + std::exp(-(moves_to_go * 0.07701635339554948 - 0.7701635339554948)));
+}
+
+}  // namespace
+
+void parse_go_limits(std::string_view text, SearchLimits& limits) {
+    limits.ponder.store(0);
+    limits.infinite = 0;
+    limits.time[0] = limits.time[1] = 0;
+    limits.inc[0] = limits.inc[1] = 0;
+    limits.nodes = 0;
+    limits.depth = 0;
+    limits.movestogo = 0;
+    limits.movetime = 0;
+    limits.mate = 0;
+
+    if (has_keyword("ponder", "PONDER", text)) limits.ponder.store(1);
+    read_value("wtime", "WTIME", text, limits.time[0]);
+    read_value("winc", "WINC", text, limits.inc[0]);
+    read_value("btime", "BTIME", text, limits.time[1]);
+    read_value("binc", "BINC", text, limits.inc[1]);
+    read_value("movestogo", "MOVESTOGO", text, limits.movestogo);
+    read_value("depth", "DEPTH", text, limits.depth);
+    int32_t nodes = 0;
+    read_value("nodes", "NODES", text, nodes);
+    limits.nodes = static_cast<uint64_t>(static_cast<int64_t>(nodes));
+    read_value("mate", "MATE", text, limits.mate);
+    read_value("movetime", "MOVETIME", text, limits.movetime);
+    if (has_keyword("infinite", "INFINITE", text)) limits.infinite = 1;
+}
+
+TimeBudget compute_time_budget(const SearchLimits& limits, int side) {
+    if (limits.infinite || limits.mate != 0 || limits.nodes != 0) return {1, 1, 1};
+    if (limits.movetime > 0) {
+        const int32_t long_time = clamp_time(10 * static_cast<int64_t>(limits.movetime));
+        return {long_time, long_time, limits.movetime};
+    }
+    const int64_t time = limits.time[side];
+    const int64_t inc = limits.inc[side];
+    const int64_t moves_to_go = limits.movestogo;
+    int64_t base;
+    int64_t abort;
+    if (moves_to_go > 0) {
+        base = time / (moves_to_go + 1);
+        if (base < 0) base = 0;
+        abort = static_cast<int64_t>(static_cast<double>(base) * abort_factor(limits.movestogo));
+    } else {
+        const int64_t divisor = moves_to_go < 0 ? 35 : 35 - 5 * limits.ponder.load();
+        base = inc + (time - inc) / divisor;
+        if (base < 0) base = 0;
+        abort = base + (time - inc) / 10;
+        if (abort < 0) abort = 0;
+    }
+    if (time - abort <= 99) abort = base;
+    return {clamp_time(base), clamp_time(base / 5), clamp_time(abort)};
+}
+
+void handle_go(std::string_view text) {
+    // A search still running (infinite or pondering) would never end while
+    // this thread waits for it: stop it as "stop" would.
+    if (engine_control.engine_state.load() != ENGINE_WAITING) handle_stop();
+    wait_for_engine_state(ENGINE_WAITING);
+
+    const uint32_t now = clock_ms();
+    SearchLimits& limits = engine_control.limits;
+    parse_go_limits(text, limits);
+    search_start_tick = now;
+    last_report_tick = now;
+
+    const TimeBudget budget = compute_time_budget(limits, board.side_to_move);
+    target_time = budget.target;
+    single_move_time = budget.single_move;
+    abort_time = budget.abort;
+
+    // A "stop" that came just as the last search ended must not end this one.
+    engine_control.stop_requested.store(0);
+    engine_control.engine_state.store(ENGINE_START_THINKING);
+    do {
+        sleep_one_ms();
+    } while (engine_control.engine_state.load() == ENGINE_START_THINKING);
+}
 
 void handle_stop() {
     if (engine_control.engine_state.load() == ENGINE_THINKING) {

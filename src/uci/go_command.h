@@ -1,7 +1,22 @@
 // "go" and "stop".
 #pragma once
 
+#include <cstdint>
 #include <string_view>
+
+struct SearchLimits;
+
+struct TimeBudget {
+    int32_t target;
+    int32_t single_move;
+    int32_t abort;
+};
+
+// Reads the limits of a "go" line into `limits` (every field cleared first).
+void parse_go_limits(std::string_view text, SearchLimits& limits);
+// The target, single-move and abort times for the side to move. Computed in
+// 64 bits and clamped to 0 .. 2^31 - 1, so huge clock values cannot wrap.
+TimeBudget compute_time_budget(const SearchLimits& limits, int side);
 
 void handle_go(std::string_view text);
 void handle_stop();

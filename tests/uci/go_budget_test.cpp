@@ -1,0 +1,82 @@
+// The limits of a "go" line and the time budget computed from them.
+#include "uci/control.h"
+#include "uci/go_command.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+TimeBudget budget_for(const std::string& line, int side) {
+    SearchLimits limits{};
+    parse_go_limits(line, limits);
+    return compute_time_budget(limits, side);
+}
+
+TEST(GoBudget, ExamplesTable) {
+    struct Case {
+        const char* line;
+        int side;
+        int32_t target, single_move, abort;
+    };
+    const Case cases[] = {
+        {"go wtime 60000 btime 60000", 0, 1714, 342, 7714},
+        {"go ponder wtime 60000 btime 60000", 0, 2000, 400, 8000},
+        {"go wtime 60000 movestogo 10", 0, 5454, 1090, 8181},
+        {"go wtime 1000 movestogo 1", 0, 500, 100, 500},
+        {"go wtime 80", 0, 2, 0, 2},
+        {"go wtime 60000 btime 3000 binc 1000", 1, 1057, 211, 1257},
+        {"go movetime 500", 0, 5000, 5000, 500},
+        {"go infinite", 0, 1, 1, 1},
+        {"go mate 3", 0, 1, 1, 1},
+        {"go nodes 100000", 1, 1, 1, 1},
+        {"go", 0, 0, 0, 0},
+        {"go depth 6", 0, 0, 0, 0},
+        {"go WTIME 60000 BTIME 60000", 0, 1714, 342, 7714},
+        // A negative movestogo plays the rest of the game on the clock.
+        {"go wtime 35000 movestogo -1", 0, 1000, 200, 4500},
+        // Malformed values read as far as they go; a negative base becomes 0.
+        {"go wtime -100", 0, 0, 0, 0},
+        // Beyond the 32-bit range: saturated words, clamped 64-bit arithmetic.
+        {"go wtime 99999999999 winc 99999999999", 0, INT32_MAX, INT32_MAX / 5, INT32_MAX},
+        {"go wtime 2147483647 winc -2147483648", 0, 0, 0, 429496729},
+        {"go movetime 2147483647", 0, INT32_MAX, INT32_MAX, INT32_MAX},
+    };
+    for (const Case& c : cases) {
+        const TimeBudget budget = budget_for(c.line, c.side);
+        EXPECT_EQ(budget.target, c.target) << c.line;
+        EXPECT_EQ(budget.single_move, c.single_move) << c.line;
+        EXPECT_EQ(budget.abort, c.abort) << c.line;
+    }
+}
+
+TEST(GoBudget, LimitsAndTheUpperCaseSpellingReadSecond) {
+    SearchLimits limits{};
+    parse_go_limits("go depth 6 nodes 5000 DEPTH 9 movestogo 7 winc 30 BINC 40 mate 2 movetime 9 ponder infinite",
+                    limits);
+    EXPECT_EQ(limits.depth, 9);
+    EXPECT_EQ(limits.nodes, 5000u);
+    EXPECT_EQ(limits.movestogo, 7);
+    EXPECT_EQ(limits.inc[0], 30);
+    EXPECT_EQ(limits.inc[1], 40);
+    EXPECT_EQ(limits.mate, 2);
+    EXPECT_EQ(limits.movetime, 9);
+    EXPECT_EQ(limits.ponder.load(), 1);
+    EXPECT_EQ(limits.infinite, 1);
+
+    // Every field is cleared by the next line.
+    parse_go_limits("go wtime 10", limits);
+    EXPECT_EQ(limits.depth, 0);
+    EXPECT_EQ(limits.nodes, 0u);
+    EXPECT_EQ(limits.ponder.load(), 0);
+    EXPECT_EQ(limits.infinite, 0);
+    EXPECT_EQ(limits.time[0], 10);
+
+    // "nodes" is the 32-bit value sign-extended.
+    parse_go_limits("go nodes -1", limits);
+    EXPECT_EQ(limits.nodes, UINT64_MAX);
+}
+
+}  // namespace
