@@ -7,6 +7,7 @@
 #include "board/keys.h"
 
 #include <bit>
+#include <cstdint>
 
 namespace {
 
@@ -30,6 +31,12 @@ bool refused_by_legality_test(Board& position, uint64_t pinned, const Move* move
     default:
         return (pinned >> move->from & 1) && move_exposes_king(*move);
     }
+}
+
+// A clock at its 8-bit top stays there: wrapping to 0 would forget the
+// fifty-move draw of a long quiet stretch.
+inline void count_quiet_ply(Board& position) {
+    if (position.halfmove_clock < UINT8_MAX) ++position.halfmove_clock;
 }
 
 inline void push_history(const Board& position) {
@@ -81,7 +88,7 @@ int make_move(Board& position, uint64_t pinned, Move* move, UndoRecord& undo) {
         position.squares[rule.rook_from] = 0;
         position.squares[rule.rook_to] = rule.rook_piece;
         position.squares[to] = static_cast<uint8_t>(piece);
-        ++position.halfmove_clock;
+        count_quiet_ply(position);
         update_check_state(position, from, rule.rook_to, opponent);
         position.king_square[mover] = static_cast<uint8_t>(to);
         break;
@@ -97,7 +104,7 @@ int make_move(Board& position, uint64_t pinned, Move* move, UndoRecord& undo) {
         if (move->kind <= MOVE_PAWN_DOUBLE)
             position.halfmove_clock = 0;
         else
-            ++position.halfmove_clock;
+            count_quiet_ply(position);
         update_check_state(position, from, to, opponent);
         if (move->kind == MOVE_PAWN_DOUBLE) {
             const int passed = (from + to) / 2;
@@ -284,7 +291,7 @@ void make_null_move(UndoRecord& undo) {
         board.key ^= en_passant_keys[std::countr_zero(board.en_passant) & 7];
         board.en_passant = 0;
     }
-    ++board.halfmove_clock;
+    count_quiet_ply(board);
     push_history(board);
 }
 

@@ -5,6 +5,7 @@
 #include "board/castling.h"
 #include "board/make_move.h"
 #include "board/perft.h"
+#include "search/draw_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -232,6 +233,22 @@ TEST(MakeMove, HalfmoveClock) {
         UndoRecord undo;
         ASSERT_EQ(make_by_text(c.move, undo), 1) << c.move;
         EXPECT_EQ(board.halfmove_clock, c.clock) << c.move;
+    }
+}
+
+TEST(MakeMove, HalfmoveClockStaysAtItsTopInsteadOfWrapping) {
+    // Castling, a piece move, a king move and a null move each count a ply on.
+    for (const char* move : {"e1g1", "b1c3", "e1f1", ""}) {
+        set_test_position("r3k2r/8/8/8/8/8/P7/RN2K2R w KQkq -");
+        board.halfmove_clock = 255;
+        UndoRecord undo;
+        if (*move) {
+            ASSERT_EQ(make_by_text(move, undo), 1) << move;
+        } else {
+            make_null_move(undo);
+        }
+        EXPECT_EQ(board.halfmove_clock, 255) << move;
+        EXPECT_TRUE(is_draw_by_rule(board)) << move;
     }
 }
 

@@ -104,6 +104,43 @@ TEST_F(QuiescenceSearch, FiftyMoveRuleDrawsUnlessMated) {
     }
 }
 
+TEST_F(QuiescenceSearch, OnlyTheCaptureOnlyLayerDropsLosingCaptures) {
+    // Rook takes a knight that a pawn defends: the exchange test rejects it.
+    // White has no quiet check, so the capture is the only move either way.
+    const std::string fen = "7k/8/2p5/3n4/8/8/8/3RK3 w - -";
+    run(quiescence, fen, -99999999, 99999999);
+    EXPECT_EQ(quiescence_nodes, 1u);
+    quiescence_nodes = 0;
+    run(quiescence_with_checks, fen, -99999999, 99999999);
+    EXPECT_GT(quiescence_nodes, 1u);
+}
+
+TEST_F(QuiescenceSearch, TableEntriesOfTheLayerWithChecks) {
+    // A cutoff of the capture phase writes nothing: rook takes the loose queen.
+    clear_hash_table();
+    EXPECT_GE(run(quiescence_with_checks, "4k3/8/8/3q4/8/8/8/3RK3 w - -", -1, 0), 0);
+    EXPECT_EQ(probe_hash(board.key), nullptr);
+
+    // A cutoff of the check phase writes a lower bound with its move, the mate
+    // held relative to the node (ply 2).
+    clear_hash_table();
+    EXPECT_EQ(run(quiescence_with_checks, "6k1/5ppp/8/8/8/8/8/R5K1 w - -", 8999999, 9000000), MATE_SCORE - 3);
+    const HashEntry* entry = probe_hash(board.key);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->bound, BOUND_LOWER);
+    EXPECT_EQ(entry->score, MATE_SCORE - 1);
+    EXPECT_EQ(std::string(move_to_text(entry->best_move)), "a1a8");
+    EXPECT_EQ(entry->depth, 0);
+
+    // A result above the entry alpha without a cutoff is exact.
+    clear_hash_table();
+    const int v = run(quiescence_with_checks, "4k3/8/8/8/8/8/8/R3K3 w - -", -99999999, 99999999);
+    entry = probe_hash(board.key);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->bound, BOUND_EXACT);
+    EXPECT_EQ(entry->score, v);
+}
+
 TEST_F(QuiescenceSearch, StopFlagReturnsTheStaticScoreWithoutCounting) {
     engine_control.stop_requested.store(1);
     const int v = run(quiescence_with_checks, "4k3/8/8/8/8/8/8/3QK3 w - -", -99999999, 99999999);
