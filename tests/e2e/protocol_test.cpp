@@ -30,7 +30,8 @@ TEST(Protocol, UciAnswersWithIdAndUciok) {
     engine.send("uci");
     auto lines = engine.read_until("uciok", 20s * engine_slowness());
     ASSERT_TRUE(lines);
-    EXPECT_TRUE(lines->front().starts_with("id name Torvane ")) << lines->front();
+    EXPECT_EQ(lines->front(), "id name Torvane " + engine_version_text());
+    EXPECT_EQ((*lines)[1], "id author Pellorin");
     engine.send("quit");
     EXPECT_EQ(engine.wait_exit(10s * engine_slowness()), 0);
 }
@@ -129,6 +130,8 @@ TEST(Protocol, DebugOnWithOtherWordsSwitchesLoggingOn) {
     answer_to(engine, "debug");
     answer_to(engine, "isready");
     std::string log = engine.read_file("torvane-log.txt");
+    // The Windows build writes CR LF; only the lines matter here.
+    std::erase(log, '\r');
     EXPECT_NE(log.find("Received >> debug\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("Received >> debug verbose on"), std::string::npos) << log;
     size_t last_isready = log.rfind("Received >> isready");

@@ -38,6 +38,16 @@ bool engine_is_windows() {
     return !words.empty() && words.back().ends_with(".exe");
 }
 
+std::string engine_version_text() {
+    const char* text = std::getenv("TORVANE_EXPECT_VERSION");
+    return text && *text ? text : "1.0 x64 np";
+}
+
+bool engine_has_book_and_bench() {
+    const char* value = std::getenv("TORVANE_EXPECT_BOOK");
+    return !(value && std::string(value) == "0");
+}
+
 EngineProcess::EngineProcess(const EngineSetup& setup) {
     std::string pattern = (fs::temp_directory_path() / "torvane-e2e-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");

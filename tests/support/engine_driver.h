@@ -63,3 +63,10 @@ int engine_slowness();
 bool engine_is_windows();
 // The engine command's words, as used to start it.
 std::vector<std::string> engine_command();
+// The version text the engine under test announces: TORVANE_EXPECT_VERSION when
+// set (CI sets it for each deliverable), else the host build's "1.0 x64 np".
+std::string engine_version_text();
+// False when the engine under test is a build without the opening book and
+// "bench" (the Linux 32-bit deliverables): TORVANE_EXPECT_BOOK=0. Tests of the
+// book and of "bench" skip themselves then.
+bool engine_has_book_and_bench();
