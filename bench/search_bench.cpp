@@ -7,6 +7,7 @@
 #include "search/hash_table.h"
 #include "search/search_driver.h"
 #include "search/search_stack.h"
+#include "uci/bench_commands.h"
 #include "uci/command_loop.h"
 #include "uci/control.h"
 #include "uci/go_command.h"
@@ -20,20 +21,7 @@
 
 namespace {
 
-struct BenchRow {
-    const char* position;
-    const char* go;
-};
-
-constexpr BenchRow ROWS[] = {
-    {"position fen 8/8/8/4k2K/1R3p2/8/6r1/8 w - -", "go depth 20"},
-    {"position fen 1rq5/p3kp2/2Bp1p2/1P2p1r1/QP3n2/2P5/5PPP/R4RK1 b - -", "go depth 12"},
-    {"position fen 1NQ5/k1p1p3/7p/pP2P1P1/2P5/2pq4/1n6/6K1 w - -", "go depth 12"},
-    {"position fen 2kr3r/pp1q1ppp/5n2/1Nb5/2Pp1B2/7Q/P4PPP/1R3RK1 w - -", "go depth 16"},
-    {"position fen 8/5p2/pk2p3/4P2p/2b1pP1P/P3P2B/8/7K w - -", "go depth 24"},
-    {"position fen 5rk1/2p4p/2p4r/3P4/4p1b1/1Q2NqPp/PP3P1K/R4R2 b - -", "go depth 16"},
-};
-constexpr int ROW_COUNT = sizeof ROWS / sizeof ROWS[0];
+constexpr int ROW_COUNT = sizeof BENCH_SEARCHES / sizeof BENCH_SEARCHES[0];
 
 struct RowResult {
     uint64_t nodes;
@@ -41,7 +29,7 @@ struct RowResult {
 };
 
 // One search on this thread, as the search thread would run it.
-RowResult run_row(const BenchRow& row) {
+RowResult run_row(const ScriptedSearch& row) {
     handle_position(row.position);
     parse_go_limits(row.go, engine_control.limits);
     const TimeBudget budget = compute_time_budget(engine_control.limits, 0);
@@ -60,7 +48,7 @@ RowResult run_row(const BenchRow& row) {
 void run_all(RowResult (&results)[ROW_COUNT]) {
     link_ply_records();  // killers back to their start-up state
     new_game_clear();
-    for (int i = 0; i < ROW_COUNT; ++i) results[i] = run_row(ROWS[i]);
+    for (int i = 0; i < ROW_COUNT; ++i) results[i] = run_row(BENCH_SEARCHES[i]);
 }
 
 uint64_t per_second(uint64_t nodes, uint32_t ms) { return ms ? nodes * 1000 / ms : 0; }
@@ -90,7 +78,7 @@ int main() {
     bool same = true;
     for (int i = 0; i < ROW_COUNT; ++i) {
         std::fprintf(report, "%d  %-72s %-12s nodes %12" PRIu64 "  time %6u ms  nps %9" PRIu64 "\n", i + 1,
-                     ROWS[i].position + 13, ROWS[i].go + 3, first[i].nodes, first[i].ms,
+                     BENCH_SEARCHES[i].position + 13, BENCH_SEARCHES[i].go + 3, first[i].nodes, first[i].ms,
                      per_second(first[i].nodes, first[i].ms));
         total_nodes += first[i].nodes;
         total_ms += first[i].ms;

@@ -22,11 +22,6 @@
 
 namespace {
 
-struct ScriptedSearch {
-    const char* position;
-    const char* go;
-};
-
 void stop_running_search() {
     if (engine_control.engine_state.load() != ENGINE_WAITING) handle_stop();
 }
@@ -37,17 +32,6 @@ void search_and_wait(const char* position, const char* go) {
     handle_go(go);
     wait_for_engine_state(ENGINE_WAITING);
 }
-
-#if TORVANE_WITH_BENCH_COMMAND
-constexpr ScriptedSearch BENCH_SEARCHES[] = {
-    {"position fen 8/8/8/4k2K/1R3p2/8/6r1/8 w - -", "go depth 20"},
-    {"position fen 1rq5/p3kp2/2Bp1p2/1P2p1r1/QP3n2/2P5/5PPP/R4RK1 b - -", "go depth 12"},
-    {"position fen 1NQ5/k1p1p3/7p/pP2P1P1/2P5/2pq4/1n6/6K1 w - -", "go depth 12"},
-    {"position fen 2kr3r/pp1q1ppp/5n2/1Nb5/2Pp1B2/7Q/P4PPP/1R3RK1 w - -", "go depth 16"},
-    {"position fen 8/5p2/pk2p3/4P2p/2b1pP1P/P3P2B/8/7K w - -", "go depth 24"},
-    {"position fen 5rk1/2p4p/2p4r/3P4/4p1b1/1Q2NqPp/PP3P1K/R4R2 b - -", "go depth 16"},
-};
-#endif
 
 constexpr const char* TEST_CHESS960_GAME =
     "position fen rbbqnknr/pppppppp/8/8/8/8/PPPPPPPP/RBBQNKNR w HAha - moves c2c4 c7c5 g1f3 e7e5 b1e4 e8d6 "

@@ -1,4 +1,5 @@
 // "position" move words and the perft test commands, end to end.
+#include "answer_support.h"
 #include "support/engine_driver.h"
 
 #include <gtest/gtest.h>
@@ -9,17 +10,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// Sends a line and then "isready"; returns what came before "readyok".
-std::vector<std::string> answer_to(EngineProcess& engine, const std::string& line) {
-    engine.send(line);
-    engine.send("isready");
-    auto lines = engine.read_until("readyok", 20s * engine_slowness());
-    EXPECT_TRUE(lines.has_value()) << "no readyok after " << line;
-    if (!lines) return {};
-    lines->pop_back();
-    return *lines;
-}
 
 TEST(PositionCommandE2E, GoodLinesPrintNothing) {
     EngineProcess engine;

@@ -1,5 +1,6 @@
 // The command loop end to end: case rules, idle stop/quit, ponderhit, debug log,
 // line handling and exit.
+#include "answer_support.h"
 #include "support/engine_driver.h"
 
 #include <gtest/gtest.h>
@@ -13,17 +14,6 @@ using namespace std::chrono_literals;
 
 const std::string STOP_ERROR = "info string ERROR - I can't stop because I'm not thinking!";
 const std::string STOP_REPORT = "info string After Stop Engine State = Waiting, STOP = FALSE";
-
-// Sends a line and then "isready"; returns what came before "readyok".
-std::vector<std::string> answer_to(EngineProcess& engine, const std::string& line) {
-    engine.send(line);
-    engine.send("isready");
-    auto lines = engine.read_until("readyok", 20s * engine_slowness());
-    EXPECT_TRUE(lines.has_value()) << "no readyok after " << line;
-    if (!lines) return {};
-    lines->pop_back();
-    return *lines;
-}
 
 TEST(Protocol, UciAnswersWithIdAndUciok) {
     EngineProcess engine;

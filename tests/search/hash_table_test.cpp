@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -169,6 +170,12 @@ TEST_F(HashTable, NoMemoryAtAllKeepsTheOldTable) {
     {
         AddressSpaceLimit limit(1ULL << 20);
         if (!limit.active()) GTEST_SKIP() << "cannot limit the address space";
+        // Heap space that earlier tests of this process freed still serves large
+        // blocks under the limit; the case needs a process of its own (as ctest runs it).
+        if (void* spare = std::malloc(3u << 20)) {
+            std::free(spare);
+            GTEST_SKIP() << "the heap still has free space";
+        }
         said = resize_output(512);
     }
     EXPECT_EQ(said, "info string no memory for a 512 MB hash table: kept 2 MB\n");
