@@ -57,12 +57,14 @@ TEST(HostileInput, EchoedInputHoldsNoCrOrNul) {
         if (out.starts_with("info string")) ++info_lines;
         EXPECT_EQ(out.find_first_of(std::string("\r\0", 2)), std::string::npos) << out;
     }
-    EXPECT_EQ(info_lines, 4);
+    // Builds without a book ignore the "Opening Book" option and say nothing.
+    EXPECT_EQ(info_lines, engine_has_book_and_bench() ? 4 : 2);
 }
 
 // Book files whose names hold a line end are not offered: the option line would
 // otherwise break into lines of their own, a "bestmove" among them.
 TEST(HostileInput, BookNamesWithLineEndsAreNotOffered) {
+    if (!engine_has_book_and_bench()) GTEST_SKIP() << "this build has no opening book";
     EngineSetup setup;
     setup.copy_binary = true;
     const std::string entry(16, '\x01');
