@@ -37,8 +37,7 @@ void evasions_for(Board& position, MoveList& list) {
     position.occupied ^= square_bit(king);
 
     if (position.checkers_count > 1) {
-        list.count = static_cast<int32_t>(out - list.moves);
-        list.remaining = list.count;
+        finish_generated_list(list, out);
         return;
     }
 
@@ -65,9 +64,12 @@ void evasions_for(Board& position, MoveList& list) {
         for (int k = 0; k < 4; ++k) *out++ = base + k;
     }
 
-    if (position.en_passant && checker_type == PAWN) {
-        const int target = std::countr_zero(position.en_passant);
-        const int taken = target - PUSH;
+    // En passant answers the check only when the pawn it takes is the checker; a FEN can
+    // set the square while another pawn gives check.
+    if (position.en_passant && checker_type == PAWN &&
+        std::countr_zero(position.en_passant) - PUSH == checker) {
+        const int target = checker + PUSH;
+        const int taken = checker;
         uint64_t takers = pawn_attackers[SIDE][target] & pieces[PAWN];
         uint64_t& enemy_pawns = position.side_pieces[ENEMY][PAWN];
         while (takers) {
@@ -136,8 +138,7 @@ void evasions_for(Board& position, MoveList& list) {
         append_targets(from, bishop_attacks(from, occupied) & targets, BASE + QUEEN);
     }
 
-    list.count = static_cast<int32_t>(out - list.moves);
-    list.remaining = list.count;
+    finish_generated_list(list, out);
 }
 
 }  // namespace

@@ -134,8 +134,7 @@ void generate_all(const Board& position, MoveList& list) {
                                                    last_rank, true, out);
 
     out = append_piece_moves<SIDE>(position, pinned, ~position.occupied_by[SIDE], out);
-    list.count = static_cast<int32_t>(out - list.moves);
-    list.remaining = list.count;
+    finish_generated_list(list, out);
 }
 
 template <int SIDE>
@@ -161,8 +160,7 @@ void generate_capture_list(const Board& position, MoveList& list) {
                                                    last_rank, false, out);
 
     out = append_piece_moves<SIDE>(position, pinned, enemy, out);
-    list.count = static_cast<int32_t>(out - list.moves);
-    list.remaining = list.count;
+    finish_generated_list(list, out);
 }
 
 }  // namespace

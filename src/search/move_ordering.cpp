@@ -102,9 +102,8 @@ int pick_next_move(MoveList& list, MoveList& deferred, UndoRecord& undo) {
         int64_t key = 0;
         Move* move = select_best_entry(list, &key);
         if (move->captured != 0 && move != list.try_first_move && !see_not_losing(board, move)) {
-            deferred.moves[deferred.count] = move;
-            deferred.scores[deferred.count] = key;
-            deferred.count += 1;
+            append_move(deferred, move);
+            deferred.scores[deferred.count - 1] = key;
             deferred.remaining = deferred.count;
             continue;
         }

@@ -78,7 +78,7 @@ bool make_next_move(Board& position, MoveList& list, UndoRecord& undo, Move*& mo
 void append_targets(MoveList& list, int from, uint64_t targets, int piece) {
     while (targets) {
         const int to = pop_lowest_square(targets);
-        list.moves[list.count++] = move_lookup[from][to][piece];
+        append_move(list, move_lookup[from][to][piece]);
     }
 }
 
@@ -99,7 +99,7 @@ void append_quiet_checks(const Board& position, MoveList& list) {
         const int to = pop_lowest_square(targets);
         const int from = to - push;
         if (from >= 0 && from < 64 && (own[PAWN] & square_bit(from))) {
-            list.moves[list.count++] = move_lookup[from][to][base + PAWN];
+            append_move(list, move_lookup[from][to][base + PAWN]);
         }
     }
     targets = pawn_targets;
@@ -110,7 +110,7 @@ void append_quiet_checks(const Board& position, MoveList& list) {
         if (middle < 0 || middle >= 64 || from < 0 || from >= 64) continue;
         const uint64_t middle_bit = square_bit(middle);
         if ((middle_bit & empty) && (middle_bit & relative_rank_masks[side][2]) && (own[PAWN] & square_bit(from))) {
-            list.moves[list.count++] = move_lookup[from][to][base + PAWN];
+            append_move(list, move_lookup[from][to][base + PAWN]);
         }
     }
 

@@ -36,7 +36,7 @@ void build_root_list(MoveList& root) {
         UndoRecord undo;
         for (int i = 0; i < scratch.count; ++i) {
             if (!make_move(board, scratch.pinned, scratch.moves[i], undo)) continue;
-            root.moves[root.count++] = scratch.moves[i];
+            append_move(root, scratch.moves[i]);
             unmake_move(undo);
         }
         root.pinned = scratch.pinned;

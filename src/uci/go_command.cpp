@@ -8,6 +8,7 @@
 #include "uci/control.h"
 #include "uci/output.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -92,7 +93,9 @@ TimeBudget compute_time_budget(const SearchLimits& limits, int side) {
         if (abort < 0) abort = 0;
     }
     if (time - abort <= 99) abort = base;
-    return {clamp_time(base), clamp_time(base / 5), clamp_time(abort)};
+    // The GUI adds the increment only after the move: never plan past the clock.
+    abort = std::min(abort, std::max<int64_t>({1, time - 100, time / 4}));
+    return {clamp_time(std::min(base, abort)), clamp_time(std::min(base / 5, abort)), clamp_time(abort)};
 }
 
 void handle_go(std::string_view text) {

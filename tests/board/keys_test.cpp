@@ -9,6 +9,7 @@
 
 #include "board/fen.h"
 #include "board_test_support.h"
+#include "support/test_data.h"
 
 namespace {
 
@@ -18,12 +19,8 @@ protected:
 };
 
 TEST_F(PositionKeys, CompiledTableMatchesTheDataFile) {
-    std::ifstream file(std::string(TORVANE_DATA_DIR) + "/polyglot-random64.txt");
-    ASSERT_TRUE(file.is_open());
-    std::vector<uint64_t> values;
-    for (std::string line; std::getline(file, line);)
-        if (!line.empty() && line[0] != '#') values.push_back(std::strtoull(line.c_str(), nullptr, 16));
-    ASSERT_EQ(values.size(), 781u);
+    const std::vector<uint64_t> values = polyglot_random_table();
+    ASSERT_FALSE(HasFailure());
     for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(polyglot_random64[i], values[i]) << i;
 }
 

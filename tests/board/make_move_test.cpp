@@ -6,6 +6,7 @@
 #include "board/make_move.h"
 #include "board/perft.h"
 #include "search/draw_rules.h"
+#include "support/test_data.h"
 
 #include <gtest/gtest.h>
 
@@ -65,9 +66,8 @@ std::string walk_tree(int depth, std::string& path) {
 }
 
 std::vector<std::string> epd_positions(const char* file) {
-    std::ifstream in(std::string(TORVANE_DATA_DIR) + "/perft/" + file);
     std::vector<std::string> fens;
-    for (std::string line; std::getline(in, line);) {
+    for (const std::string& line : test_data_lines(std::string("perft/") + file)) {
         if (line.empty()) continue;
         fens.push_back(line.substr(0, line.find(';')));
     }

@@ -2,6 +2,7 @@
 // has its feature set) has the opening book and "bench"; the Linux 32-bit builds
 // have neither (CI says which through TORVANE_EXPECT_BOOK, see engine_driver.h).
 #include "support/engine_driver.h"
+#include "support/test_data.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +15,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string file_contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    return contents.str();
-}
 
 std::vector<std::string> uci_answer(EngineProcess& engine) {
     engine.send("uci");
@@ -35,8 +29,8 @@ bool has_line_starting(const std::vector<std::string>& lines, const std::string&
 }
 
 TEST(BuildFeatures, BookLinesOnlyWhereTheBuildHasABook) {
-    std::string book = file_contents(TORVANE_DATA_DIR "/books/small.bin");
-    ASSERT_FALSE(book.empty()) << "test book missing under " TORVANE_DATA_DIR;
+    std::string book = read_test_data("books/small.bin");
+    ASSERT_FALSE(book.empty());
     EngineProcess engine({.copy_binary = true, .files = {{"small.bin", book}}});
     std::vector<std::string> lines = uci_answer(engine);
     bool own_book = has_line_starting(lines, "option name OwnBook");

@@ -1,6 +1,7 @@
 // "uci", "isready", "setoption" and the opening book end to end: the engine copied
 // into a folder of its own, with and without ".bin" files beside it.
 #include "support/engine_driver.h"
+#include "support/test_data.h"
 
 #include <gtest/gtest.h>
 
@@ -23,18 +24,9 @@ const std::string START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQk
 const std::string CASTLING_FEN = "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq -";
 const std::string BOOK_MOVE_LINE = "info string Torvane Book Move!";
 
-std::vector<uint64_t> read_polyglot_table() {
-    std::ifstream in(std::string(TORVANE_DATA_DIR) + "/polyglot-random64.txt");
-    std::vector<uint64_t> table;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line[0] != '#') table.push_back(std::stoull(line, nullptr, 16));
-    }
-    return table;
-}
-
 // The Polyglot key of a FEN without an en-passant square, computed apart from the engine.
 uint64_t polyglot_key(const std::string& fen) {
-    static const std::vector<uint64_t> random64 = read_polyglot_table();
+    static const std::vector<uint64_t> random64 = polyglot_random_table();
     std::istringstream fields(fen);
     std::string placement, side, castling;
     fields >> placement >> side >> castling;
@@ -89,10 +81,7 @@ std::string book_bytes(std::vector<RawEntry> entries) {
     return bytes;
 }
 
-std::string sample_book() {
-    std::ifstream in(std::string(TORVANE_DATA_DIR) + "/books/small.bin", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string sample_book() { return read_test_data("books/small.bin"); }
 
 std::vector<std::string> uci_answer(EngineProcess& engine) {
     engine.send("uci");

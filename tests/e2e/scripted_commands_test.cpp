@@ -1,5 +1,6 @@
 // The engine's own scripted commands end to end: "bench", "test" and "testbook".
 #include "support/engine_driver.h"
+#include "support/test_data.h"
 
 #include <gtest/gtest.h>
 
@@ -87,11 +88,7 @@ std::vector<ScriptedSearch> split_searches(const std::vector<std::string>& lines
 std::string castling_book() {
     // One entry, e1h1, for r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - (Polyglot key
     // computed from the published table).
-    std::ifstream in(std::string(TORVANE_DATA_DIR) + "/polyglot-random64.txt");
-    std::vector<uint64_t> random64;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line[0] != '#') random64.push_back(std::stoull(line, nullptr, 16));
-    }
+    const std::vector<uint64_t> random64 = polyglot_random_table();
     const char* placement[8] = {"R...K..R", "PPPPPPPP", "........", "........",
                                 "........", "........", "pppppppp", "r...k..r"};
     const std::string kinds = "pPnNbBrRqQkK";
@@ -191,8 +188,7 @@ TEST(TestBook, ReportsTheTimeOfItsProbes) {
     for (bool with_book : {false, true}) {
         EngineSetup setup{.copy_binary = true, .files = {}};
         if (with_book) {
-            std::ifstream in(std::string(TORVANE_DATA_DIR) + "/books/small.bin", std::ios::binary);
-            setup.files.push_back({"small.bin", std::string(std::istreambuf_iterator<char>(in), {})});
+            setup.files.push_back({"small.bin", read_test_data("books/small.bin")});
         }
         EngineProcess engine(setup);
         engine.send("TESTBOOK");

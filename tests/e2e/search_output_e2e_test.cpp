@@ -171,4 +171,23 @@ TEST(SearchDeterminism, SameDepthAfterNewGameGivesSameNodesAndMove) {
     EXPECT_EQ(second.wait_exit(scaled(10s)), 0);
 }
 
+// An increment as large as the clock must not lure the search past the time left:
+// the GUI adds the increment only after the move.
+TEST(ClockSearch, EndsBeforeTheTimeLeftWhateverTheIncrement) {
+    constexpr int TIME_LEFT_MS = 1000;
+    EngineProcess engine;
+    start_uci(engine);
+    engine.send(MIDDLEGAME);
+    engine.send("isready");
+    ASSERT_TRUE(engine.read_until("readyok", scaled(20s)));
+    const auto sent = std::chrono::steady_clock::now();
+    engine.send("go wtime 1000 btime 1000 winc 10000 binc 10000");
+    auto lines = engine.read_until("bestmove", scaled(20s));
+    const auto used = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+    ASSERT_TRUE(lines);
+    EXPECT_LT(used.count(), TIME_LEFT_MS) << "the search ran past the clock";
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(scaled(10s)), 0);
+}
+
 }  // namespace

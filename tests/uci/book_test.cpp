@@ -8,6 +8,7 @@
 #include "board/position.h"
 #include "uci/book.h"
 #include "uci/control.h"
+#include "support/test_data.h"
 
 #include <gtest/gtest.h>
 
@@ -95,18 +96,20 @@ protected:
         return open_book_file(folder_.string() + "/", name);
     }
 
-    bool open_sample() { return open_book_file(std::string(TORVANE_DATA_DIR) + "/books/", "small.bin"); }
+    bool open_sample() {
+        if (read_test_data("books/small.bin").empty()) return false;
+        return open_book_file(test_data_path("books/"), "small.bin");
+    }
 
     fs::path folder_;
 };
 
 TEST_F(BookTest, SampleBookGivesTheListedMovesAndWeights) {
     ASSERT_TRUE(open_sample());
-    std::ifstream probes(std::string(TORVANE_DATA_DIR) + "/books/small-probes.tsv");
-    ASSERT_TRUE(probes);
-    std::string line;
+    const std::vector<std::string> probes = test_data_lines("books/small-probes.tsv");
+    ASSERT_FALSE(probes.empty());
     int positions = 0;
-    while (std::getline(probes, line)) {
+    for (const std::string& line : probes) {
         std::istringstream fields(line);
         std::string fen, key_hex, count_text, moves;
         std::getline(fields, fen, '\t');

@@ -37,10 +37,22 @@ TEST(GoBudget, ExamplesTable) {
         {"go WTIME 60000 BTIME 60000", 0, 1714, 342, 7714},
         // A negative movestogo plays the rest of the game on the clock.
         {"go wtime 35000 movestogo -1", 0, 1000, 200, 4500},
+        // No plan runs past the clock, whatever the increment: at most T - 100 or T / 4,
+        // and at least 1 ms.
+        {"go wtime 100 btime 60000 winc 1000 binc 1000", 0, 25, 25, 25},
+        {"go wtime 1000 btime 1000 winc 1000 binc 1000", 0, 900, 200, 900},
+        {"go wtime 60000 btime 1000 winc 1000 binc 1000", 1, 900, 200, 900},
+        {"go wtime 99 winc 500", 0, 24, 24, 24},
+        {"go wtime 101 winc 500", 0, 25, 25, 25},
+        {"go wtime 101", 0, 2, 0, 2},
+        {"go wtime 200 winc 500", 0, 100, 98, 100},
+        {"go wtime 3 winc 1000", 0, 1, 1, 1},
+        {"go wtime 150 winc 5000 movestogo 1", 0, 50, 15, 50},
+        {"go wtime 300 winc 5000 movestogo 40", 0, 7, 1, 19},
         // Malformed values read as far as they go; a negative base becomes 0.
         {"go wtime -100", 0, 0, 0, 0},
         // Beyond the 32-bit range: saturated words, clamped 64-bit arithmetic.
-        {"go wtime 99999999999 winc 99999999999", 0, INT32_MAX, INT32_MAX / 5, INT32_MAX},
+        {"go wtime 99999999999 winc 99999999999", 0, INT32_MAX - 100, INT32_MAX / 5, INT32_MAX - 100},
         {"go wtime 2147483647 winc -2147483648", 0, 0, 0, 429496729},
         {"go movetime 2147483647", 0, INT32_MAX, INT32_MAX, INT32_MAX},
     };
