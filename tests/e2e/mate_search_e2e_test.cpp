@@ -44,9 +44,8 @@ TEST(MateSearch, FindsForcedMatesAndStopsAtTheirDistance) {
             continue;
         }
         ASSERT_FALSE(scores.empty()) << c.fen;
-        const std::vector<std::string> words = words_of(scores.back());
-        EXPECT_EQ(words[2], "mate") << scores.back();
-        EXPECT_EQ(words[3], std::to_string(c.moves)) << scores.back();
+        EXPECT_EQ(word_of(scores.back(), 2), "mate") << scores.back();
+        EXPECT_EQ(word_of(scores.back(), 3), std::to_string(c.moves)) << scores.back();
         EXPECT_EQ(value_after(scores.back(), "depth"), std::to_string(2 * c.moves - 1)) << scores.back();
         EXPECT_EQ(words_of(pv_of(scores.back())).size(), static_cast<size_t>(2 * c.moves - 1)) << scores.back();
     }
@@ -64,8 +63,8 @@ TEST(MateSearch, MateLimitEndsWhenTheMateIsWithinReach) {
     std::vector<std::string> lines = search(engine, "position fen 7k/8/8/4K3/8/8/8/1R6 w - -", "go mate 3");
     std::vector<std::string> scores = lines_starting(lines, "info score");
     ASSERT_FALSE(scores.empty());
-    EXPECT_EQ(words_of(scores.back())[3], "3");
-    EXPECT_EQ(value_after(lines_starting(lines, "bestmove").back(), "bestmove"), "e5f6");
+    EXPECT_EQ(word_of(scores.back(), 3), "3");
+    EXPECT_EQ(value_after(last_line(lines_starting(lines, "bestmove")), "bestmove"), "e5f6");
     engine.send("quit");
     EXPECT_EQ(engine.wait_exit(scaled(10s)), 0);
 }

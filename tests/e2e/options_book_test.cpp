@@ -1,5 +1,6 @@
 // "uci", "isready", "setoption" and the opening book end to end: the engine copied
 // into a folder of its own, with and without ".bin" files beside it.
+#include "answer_support.h"
 #include "support/engine_driver.h"
 #include "support/test_data.h"
 
@@ -218,13 +219,13 @@ TEST(UciAnswer, UciResetsTheOptionsItAnnounces) {
     std::vector<std::string> answer = uci_answer(engine);
     if (!has_book(answer)) GTEST_SKIP() << "build without opening book";
     engine.send("setoption name UCI_Chess960 value true");
-    EXPECT_EQ(search(engine, "position fen " + CASTLING_FEN, "go depth 1").back(), "bestmove e1h1");
+    EXPECT_EQ(last_line(search(engine, "position fen " + CASTLING_FEN, "go depth 1")), "bestmove e1h1");
     // "uci" switches Chess960 printing off again and OwnBook on.
     engine.send("setoption name OwnBook value false");
     uci_answer(engine);
     std::vector<std::string> lines = search(engine, "position fen " + CASTLING_FEN, "go depth 1");
     EXPECT_TRUE(contains(lines, BOOK_MOVE_LINE));
-    EXPECT_EQ(lines.back(), "bestmove e1g1");
+    EXPECT_EQ(last_line(lines), "bestmove e1g1");
 }
 
 TEST(Book, GoPlaysAListedMoveAndGoInfiniteDoesNot) {
@@ -234,7 +235,7 @@ TEST(Book, GoPlaysAListedMoveAndGoInfiniteDoesNot) {
     const std::set<std::string> listed = {"c2c4", "e2e4", "g2g3", "d2d4", "c2c3", "b1c3", "b2b4", "h2h4", "g1f3",
                                           "a2a3", "d2d3", "f2f3", "g1h3", "b2b3", "h2h3", "a2a4", "e2e3"};
     std::vector<std::string> lines = search(engine, "position startpos", "go depth 5");
-    ASSERT_EQ(lines.size(), 2u) << lines.front();
+    ASSERT_EQ(lines.size(), 2u) << first_line(lines);
     EXPECT_EQ(lines[0], BOOK_MOVE_LINE);
     ASSERT_TRUE(lines[1].starts_with("bestmove "));
     EXPECT_TRUE(listed.count(lines[1].substr(9))) << lines[1];
@@ -273,7 +274,7 @@ TEST(Book, OutOfBookPositionIsSearched) {
     if (!has_book(uci_answer(engine))) GTEST_SKIP() << "build without opening book";
     std::vector<std::string> lines = search(engine, "position fen 8/8/8/8/8/8/8/K6k w - -", "go depth 2");
     EXPECT_FALSE(contains(lines, BOOK_MOVE_LINE));
-    EXPECT_TRUE(lines.back().starts_with("bestmove a1")) << lines.back();
+    EXPECT_TRUE(last_line(lines).starts_with("bestmove a1")) << last_line(lines);
 }
 
 TEST(Book, CastlingEntriesArePlayedAsCastling) {
@@ -282,12 +283,12 @@ TEST(Book, CastlingEntriesArePlayedAsCastling) {
         .copy_binary = true,
         .files = {{"castle.bin", book_bytes({{polyglot_key(CASTLING_FEN), "e1h1", 1}, {polyglot_key(black_fen), "e8a8", 1}})}}});
     if (!has_book(uci_answer(engine))) GTEST_SKIP() << "build without opening book";
-    EXPECT_EQ(search(engine, "position fen " + CASTLING_FEN, "go depth 3").back(), "bestmove e1g1");
-    EXPECT_EQ(search(engine, "position fen " + black_fen, "go depth 3").back(), "bestmove e8c8");
+    EXPECT_EQ(last_line(search(engine, "position fen " + CASTLING_FEN, "go depth 3")), "bestmove e1g1");
+    EXPECT_EQ(last_line(search(engine, "position fen " + black_fen, "go depth 3")), "bestmove e8c8");
     engine.send("setoption name UCI_Chess960 value true");
-    EXPECT_EQ(search(engine, "position fen " + black_fen, "go depth 3").back(), "bestmove e8a8");
+    EXPECT_EQ(last_line(search(engine, "position fen " + black_fen, "go depth 3")), "bestmove e8a8");
     engine.send("setoption name UCI_Chess960 value True");
-    EXPECT_EQ(search(engine, "position fen " + black_fen, "go depth 3").back(), "bestmove e8c8");
+    EXPECT_EQ(last_line(search(engine, "position fen " + black_fen, "go depth 3")), "bestmove e8c8");
 }
 
 TEST(Book, HostileBookGivesALegalMove) {
@@ -301,13 +302,13 @@ TEST(Book, HostileBookGivesALegalMove) {
     if (!has_book(uci_answer(engine))) GTEST_SKIP() << "build without opening book";
     for (int i = 0; i < 5; ++i) {
         std::vector<std::string> lines = search(engine, "position startpos", "go depth 1");
-        EXPECT_EQ(lines.back(), "bestmove e2e4");
+        EXPECT_EQ(last_line(lines), "bestmove e2e4");
     }
     engine.send("setoption name Opening Book value zero.bin");
     EXPECT_FALSE(contains(search(engine, "position startpos", "go depth 1"), BOOK_MOVE_LINE));
     engine.send("setoption name Opening Book value ten.bin");
     std::vector<std::string> lines = search(engine, "position startpos", "go depth 1");
-    EXPECT_EQ(lines.front(), "info string Opening Book has no entries: ten.bin");
+    EXPECT_EQ(first_line(lines), "info string Opening Book has no entries: ten.bin");
     // zero.bin stays the book.
     EXPECT_FALSE(contains(lines, BOOK_MOVE_LINE));
 }
@@ -318,9 +319,9 @@ TEST(SetOption, BookNameWordsAreJoinedWithOneBlankAndBadNamesKeepTheBook) {
                                      .files = {{"big.bin", book_bytes({{start, "g1f3", 1}, {start + 1, "a2a3", 1}})},
                                                {"my books.bin", book_bytes({{start, "b1c3", 1}})}}});
     if (!has_book(uci_answer(engine))) GTEST_SKIP() << "build without opening book";
-    EXPECT_EQ(search(engine, "position startpos", "go depth 1").back(), "bestmove g1f3");
+    EXPECT_EQ(last_line(search(engine, "position startpos", "go depth 1")), "bestmove g1f3");
     engine.send("setoption name Opening Book value my    books.bin");
-    EXPECT_EQ(search(engine, "position startpos", "go depth 1").back(), "bestmove b1c3");
+    EXPECT_EQ(last_line(search(engine, "position startpos", "go depth 1")), "bestmove b1c3");
 
     const std::vector<std::string> refused = {"../big.bin", "./big.bin", "sub\\big.bin", "c:big.bin", "big.bin.txt",
                                               "folder.bin", "missing.bin"};

@@ -1,6 +1,7 @@
 // Shared helpers of the search end-to-end tests.
 #pragma once
 
+#include "answer_support.h"
 #include "support/engine_driver.h"
 
 #include <gtest/gtest.h>

@@ -49,10 +49,11 @@ TEST(SearchOutput, DepthTwoReportsNewBestMovesAndRepeatsTheLast) {
     for (const std::string& line : scores) EXPECT_TRUE(std::regex_match(line, layout)) << line;
     // The repeat comes right before the closing lines and matches the last report.
     const size_t n = lines.size() + (statistics_shown ? 0 : 1);
+    ASSERT_GE(n, 5u);
     EXPECT_EQ(lines[n - 5], scores.back());
     EXPECT_EQ(without_time_and_nodes(scores[scores.size() - 1]), without_time_and_nodes(scores[scores.size() - 2]));
     // The best move is the first move of that line.
-    EXPECT_EQ(value_after(lines[n - 2], "bestmove"), words_of(pv_of(scores.back()))[0]);
+    EXPECT_EQ(value_after(lines[n - 2], "bestmove"), word_of(pv_of(scores.back()), 0));
     engine.send("quit");
     EXPECT_EQ(engine.wait_exit(scaled(10s)), 0);
 }
@@ -111,9 +112,9 @@ TEST(SearchOutput, MatedSideSeesANegativeMateScore) {
     std::vector<std::string> lines = search(engine, "position fen 7k/8/6K1/8/8/8/8/1R6 b - -", "go depth 10");
     std::vector<std::string> scores = lines_starting(lines, "info score");
     ASSERT_FALSE(scores.empty());
-    EXPECT_EQ(value_after(scores.back(), "score") + " " + words_of(scores.back())[3], "mate -1") << scores.back();
+    EXPECT_EQ(value_after(scores.back(), "score") + " " + word_of(scores.back(), 3), "mate -1") << scores.back();
     EXPECT_EQ(value_after(scores.back(), "depth"), "2") << "mated within the searched depth ends the search";
-    EXPECT_EQ(value_after(lines_starting(lines, "bestmove").back(), "bestmove"), "h8g8");
+    EXPECT_EQ(value_after(last_line(lines_starting(lines, "bestmove")), "bestmove"), "h8g8");
     engine.send("quit");
     EXPECT_EQ(engine.wait_exit(scaled(10s)), 0);
 }
@@ -138,7 +139,7 @@ TEST(SearchOutput, NoLegalMoveGivesNullBestmoveAndZeroStatistics) {
     }
     // The engine goes on normally afterwards.
     std::vector<std::string> lines = search(engine, START, "go depth 3");
-    EXPECT_NE(lines_starting(lines, "bestmove").back(), "bestmove 0000");
+    EXPECT_NE(last_line(lines_starting(lines, "bestmove")), "bestmove 0000");
     engine.send("quit");
     EXPECT_EQ(engine.wait_exit(scaled(10s)), 0);
 }
