@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -82,7 +83,11 @@ TEST(OsLayer, ProgramFolderHoldsTheRunningProgram) {
 class FolderListing : public testing::Test {
 protected:
     void SetUp() override {
-        std::string name = "torvane-os-layer-" + std::to_string(std::rand());
+        // Unique per test and run: ctest runs the tests of this fixture side by
+        // side, each in a process of its own whose unseeded rand() gives the same.
+        const char* test = testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::string name = std::string("torvane-os-layer-") + test + "-" +
+                           std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
         folder_ = fs::temp_directory_path() / name;
         fs::create_directories(folder_ / "folder.bin");
         write("empty.bin", 0);
