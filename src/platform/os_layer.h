@@ -1,8 +1,10 @@
 // Thin layer over the operating system: the search thread, the 1 ms sleep of every
-// polling loop, the millisecond clock, the random seed and the program's own folder.
+// polling loop, the millisecond clock, the random seed, the program's own folder
+// and the log file's opening.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,11 @@ struct FolderFile {
 // The regular files of `folder` whose names match `pattern` ("*" and "?" wildcards,
 // case-sensitive on Linux as the file system is); folders are skipped.
 std::vector<FolderFile> list_folder_files(const std::string& folder, const std::string& pattern);
+
+// Opens `name` for appending text, creating it when it does not exist, without
+// waiting on it: anything but a regular file (a FIFO, a device, a folder) gives
+// null, as does a file that cannot be opened. Close the result with fclose.
+std::FILE* open_regular_file_to_append(const char* name);
 
 // One-time start-up of platform services (timer resolution on Windows).
 void platform_startup();

@@ -3,6 +3,7 @@
 #include "platform/os_layer.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -83,6 +84,23 @@ std::vector<FolderFile> list_folder_files(const std::string& folder, const std::
     }
     closedir(directory);
     return files;
+}
+
+std::FILE* open_regular_file_to_append(const char* name) {
+    // Opening a FIFO without a reader would wait for one, and writing to one that
+    // nobody reads would wait too; a device may act on the open itself. So look
+    // before opening, never wait in the open, and check what was opened.
+    struct stat status {};
+    if (stat(name, &status) == 0 && !S_ISREG(status.st_mode)) return nullptr;
+    int descriptor = open(name, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (descriptor < 0) return nullptr;
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(descriptor);
+        return nullptr;
+    }
+    std::FILE* file = fdopen(descriptor, "a");
+    if (!file) close(descriptor);
+    return file;
 }
 
 void platform_startup() {}

@@ -13,6 +13,9 @@
 #include <process.h>
 #include <shlwapi.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdlib>
 #include <ctime>
 
@@ -81,6 +84,26 @@ std::vector<FolderFile> list_folder_files(const std::string& folder, const std::
     } while (FindNextFileA(search, &found));
     FindClose(search);
     return files;
+}
+
+std::FILE* open_regular_file_to_append(const char* name) {
+    // Append-only access makes every write land at the end, also when both
+    // threads log at once; a pipe or device under this name is refused.
+    HANDLE handle = CreateFileA(name, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_APPEND | _O_TEXT);
+    if (descriptor < 0) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    std::FILE* file = _fdopen(descriptor, "a");
+    if (!file) _close(descriptor);
+    return file;
 }
 
 // Sleep(1) lasts a whole scheduler tick (about 16 ms) unless the timer runs at

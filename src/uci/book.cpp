@@ -142,7 +142,11 @@ bool open_book_file(const std::string& folder, std::string_view name) {
 void announce_books() {
     std::string folder = program_folder();
     std::vector<FolderFile> files = listable_books(folder, "*.bin");
-    if (files.empty()) {
+    std::string chosen;
+    choose_largest(files, chosen);
+    // Without a file that holds an entry there is no book to offer: a combo
+    // whose default is none of its values would be no valid option line.
+    if (chosen.empty()) {
         engine_control.own_book.store(0);
         engine_control.book_file_name[0] = '\0';
         close_book();
@@ -152,8 +156,6 @@ void announce_books() {
     // Announced as on, so it is on.
     engine_control.own_book.store(1);
 
-    std::string chosen;
-    choose_largest(files, chosen);
     choose_largest(listable_books(folder, "Torvane*.bin"), chosen);
     copy_text(default_book_name, sizeof default_book_name, chosen);
     copy_text(book_var_list, sizeof book_var_list, build_var_list(files, chosen));
@@ -162,7 +164,7 @@ void announce_books() {
 
     set_book_file_name(chosen);
     close_book();
-    if (!chosen.empty()) open_book_file(folder, chosen);
+    open_book_file(folder, chosen);
     send_line(book_option_line);
 }
 

@@ -31,7 +31,7 @@ struct BookCandidate {
 
 // The "uci" answer's book step: lists the ".bin" files of the program's folder,
 // opens the default one and prints the "OwnBook" and "Opening Book" lines, or
-// nothing (and no book) when there is no such file.
+// nothing (and no book) when no such file holds one whole entry.
 void announce_books();
 
 // Opens the named book of the program's folder. A name that is not a plain ".bin"

@@ -33,8 +33,10 @@ bool is_whole_line(const char* lower, const char* upper) {
     return input_line == lower || input_line == upper;
 }
 
-bool is_first_word(const char* lower, const char* upper) {
-    return find_command_word(lower) == 0 || find_command_word(upper) == 0;
+// The same test as find_command_word(command) == 0, on the line's words split once.
+bool is_first_word(const WordList& line, std::string_view lower, std::string_view upper) {
+    const std::string_view first = line.words.empty() ? std::string_view() : line.words.front();
+    return first == lower || first == upper;
 }
 
 // Reads like fgets but also tells how many bytes came, counting NUL bytes in the
@@ -56,8 +58,8 @@ void handle_ponderhit() {
     engine_control.limits.ponder.store(0);
 }
 
-void handle_debug() {
-    bool on = find_command_word("on") >= 0 || find_command_word("ON") >= 0;
+void handle_debug(const WordList& line) {
+    bool on = find_word_index("on", line) >= 0 || find_word_index("ON", line) >= 0;
     engine_control.debug_log.store(on ? 1 : 0);
 }
 
@@ -96,29 +98,31 @@ LineRead read_input_line() {
 }
 
 void dispatch_command_line() {
+    // Split once: a line may hold half a million words, and every test below looks at them.
+    const WordList line = split_words(input_line);
     if (is_whole_line("quit", "QUIT")) {
         handle_stop();
         engine_control.quit_requested.store(1);
     }
     if (is_whole_line("uci", "UCI")) handle_uci();
     if (is_whole_line("isready", "ISREADY")) handle_isready();
-    if (is_first_word("go", "GO")) handle_go(input_line);
-    if (is_first_word("position", "POSITION")) {
+    if (is_first_word(line, "go", "GO")) handle_go(input_line);
+    if (is_first_word(line, "position", "POSITION")) {
         // The position must not change under a running search, and waiting for
         // an infinite search would never end: stop it first.
         if (engine_control.engine_state.load() != ENGINE_WAITING) handle_stop();
         handle_position(input_line);
     }
-    if (is_first_word("stop", "STOP")) handle_stop();
-    if (is_first_word("ponderhit", "PONDERHIT")) handle_ponderhit();
-    if (is_first_word("ucinewgame", "UCINEWGAME")) {
+    if (is_first_word(line, "stop", "STOP")) handle_stop();
+    if (is_first_word(line, "ponderhit", "PONDERHIT")) handle_ponderhit();
+    if (is_first_word(line, "ucinewgame", "UCINEWGAME")) {
         if (engine_control.engine_state.load() != ENGINE_WAITING) handle_stop();
         new_game_clear();
     }
-    if (is_first_word("setoption", "SETOPTION")) handle_setoption(input_line);
-    if (is_first_word("debug", "DEBUG")) handle_debug();
+    if (is_first_word(line, "setoption", "SETOPTION")) handle_setoption(input_line);
+    if (is_first_word(line, "debug", "DEBUG")) handle_debug(line);
 #if TORVANE_WITH_BENCH_COMMAND
-    if (is_first_word("bench", "BENCH")) run_bench_command();
+    if (is_first_word(line, "bench", "BENCH")) run_bench_command();
 #endif
     if (is_whole_line("test", "TEST")) run_test_command();
     if (is_whole_line("testperft", "TESTPERFT")) run_testperft_command();
@@ -141,7 +145,9 @@ void new_game_clear() {
 
 int run_engine() {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    std::setvbuf(stdin, nullptr, _IONBF, 0);
+    // Buffered input takes what the pipe holds in one read instead of a read per
+    // byte; a read never waits for the buffer to fill, so lines count as they come.
+    std::setvbuf(stdin, nullptr, _IOFBF, 1u << 16);
     platform_startup();
 
     engine_control.engine_initialised.store(0);

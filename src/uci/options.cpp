@@ -18,21 +18,21 @@ namespace {
 
 constexpr const char* AUTHOR_WEB_ADDRESS = "torvane.example";
 // True when one of the spellings first occurs as word n of the line.
-bool word_first_at(int32_t n, std::string_view line, std::initializer_list<std::string_view> spellings) {
+bool word_first_at(int32_t n, const WordList& line, std::initializer_list<std::string_view> spellings) {
     for (std::string_view spelling : spellings) {
         if (find_word_index(spelling, line) == n) return true;
     }
     return false;
 }
 
-int32_t flag_value(int32_t n, std::string_view line) {
+int32_t flag_value(int32_t n, const WordList& line) {
     std::string_view value = get_word(n, line);
     return value == "true" || value == "TRUE" ? 1 : 0;
 }
 
 #if TORVANE_WITH_BOOK
 // Words from n to the last, joined by single blanks.
-std::string words_from(int32_t n, std::string_view line) {
+std::string words_from(int32_t n, const WordList& line) {
     std::string joined;
     for (;; ++n) {
         std::string_view word = get_word(n, line);
@@ -51,7 +51,7 @@ void stop_running_search() {
 
 // Sizes the table serves are 1 to 4,095 MB; resize_hash_table clamps anything else
 // into the announced range and says so.
-void set_hash_option(std::string_view line) {
+void set_hash_option(const WordList& line) {
     int32_t megabytes = get_word_as_int(4, line);
     stop_running_search();
     resize_hash_table(megabytes);
@@ -84,7 +84,8 @@ void handle_isready() {
     send_line("readyok");
 }
 
-void handle_setoption(std::string_view line) {
+void handle_setoption(std::string_view text) {
+    const WordList line = split_words(text);
     if (word_first_at(2, line, {"Hash", "hash", "HASH"})) {
         set_hash_option(line);
     } else if (word_first_at(2, line, {"OwnBook", "ownbook", "OWNBOOK"})) {

@@ -1,5 +1,6 @@
 #include "uci/output.h"
 
+#include "platform/os_layer.h"
 #include "uci/command_loop.h"
 #include "uci/control.h"
 
@@ -9,8 +10,9 @@
 namespace {
 
 void append_log_entry(std::string_view prefix, std::string_view text) {
-    FILE* log = std::fopen(LOG_FILE_NAME, "a");
-    if (!log) return;  // an unwritable log never disturbs the protocol
+    // A log that cannot be opened, or is no regular file, never holds up the protocol.
+    std::FILE* log = open_regular_file_to_append(LOG_FILE_NAME);
+    if (!log) return;
     std::fwrite(prefix.data(), 1, prefix.size(), log);
     std::fwrite(text.data(), 1, text.size(), log);
     std::fputc('\n', log);

@@ -79,7 +79,7 @@ bool play_move_word(const std::string& text) {
     return false;
 }
 
-bool set_position_words(std::string_view line, int32_t moves_index) {
+bool set_position_words(const WordList& line, int32_t moves_index) {
     const std::string first = get_word(1, line);
     if (first == "startpos" || first == "STARTPOS") return set_position_from_fen(START_FEN);
     std::string fen;
@@ -93,8 +93,10 @@ bool set_position_words(std::string_view line, int32_t moves_index) {
 
 }  // namespace
 
-void handle_position(std::string_view line) {
+void handle_position(std::string_view text) {
     wait_for_engine_state(ENGINE_WAITING);
+    // Split once, so that a long move list is walked once.
+    const WordList line = split_words(text);
     int32_t moves_index = find_word_index("moves", line);
     if (moves_index < 0) moves_index = find_word_index("MOVES", line);
     if (!set_position_words(line, moves_index)) return;

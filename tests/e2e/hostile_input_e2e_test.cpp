@@ -4,6 +4,7 @@
 #include "search_e2e_support.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -80,6 +81,68 @@ TEST(HostileInput, BookNamesWithLineEndsAreNotOffered) {
         if (line.starts_with("option name Opening Book")) offered = line.find("default good.bin") != std::string::npos;
     }
     EXPECT_TRUE(offered);
+}
+
+// The longest line the engine reads whole: 1 MiB without its line end.
+constexpr size_t LONGEST_LINE = 1u << 20;
+
+// start followed by the words in turn, each with a blank after it, as many as
+// fit in the longest line.
+std::string filled_line(std::string start, const std::vector<std::string>& words) {
+    for (size_t i = 0; start.size() + words[i % words.size()].size() + 1 <= LONGEST_LINE; ++i)
+        start += words[i % words.size()] + " ";
+    return start;
+}
+
+bool has_line_starting(const std::vector<std::string>& lines, const std::string& prefix) {
+    for (const std::string& line : lines)
+        if (line.starts_with(prefix)) return true;
+    return false;
+}
+
+// Lines of half a million words are read and answered like short ones, and
+// the engine goes on to search afterwards.
+TEST(HostileInput, LinesOfManyWordsAreAnswered) {
+    struct LongLine {
+        const char* name;
+        std::string line;
+        std::string answer;  // the start of the line said in reply, or "" for none
+    };
+    const bool book = engine_has_book_and_bench();
+    const LongLine cases[] = {
+        {"one-letter words", filled_line("", {"x"}), ""},
+        {"moves beyond the game history", filled_line("position startpos moves ", {"g1f3", "g8f6", "f3g1", "f6g8"}),
+         "info string too many moves for the game history, ignored from "},
+        {"a book name of many words", filled_line("setoption name Opening Book value ", {"x"}),
+         book ? "info string Opening Book not found: x x x" : ""},
+        {"go with many words after its limit", filled_line("go depth 1 ", {"x"}), "bestmove "},
+    };
+    for (const LongLine& c : cases) {
+        ASSERT_GE(c.line.size(), LONGEST_LINE - 5) << c.name;
+        EngineProcess engine;
+        engine.send(c.line);
+        engine.send("isready");
+        auto ready = engine.read_until("readyok");
+        ASSERT_TRUE(ready) << c.name << ": no readyok";
+        std::vector<std::string> said = *ready;
+        said.pop_back();
+        if (c.answer.empty()) {
+            EXPECT_TRUE(said.empty()) << c.name << ": " << said.front().substr(0, 80);
+        } else if (!has_line_starting(said, c.answer)) {
+            // "isready" is answered at once, also before the "bestmove" of a search.
+            auto rest = engine.read_until(c.answer);
+            EXPECT_TRUE(rest) << c.name << ": no \"" << c.answer << '"';
+        }
+        engine.send("position startpos moves e2e4");
+        engine.send("go depth 3");
+        auto searched = engine.read_until("bestmove", scaled(60s));
+        ASSERT_TRUE(searched) << c.name << ": no search after the line";
+        // A move of Black's, whose pieces stand on ranks 7 and 8.
+        const std::string& best = searched->back();
+        EXPECT_TRUE(best.size() >= 13 && (best[10] == '7' || best[10] == '8')) << c.name << ": " << best;
+        engine.send("quit");
+        EXPECT_EQ(engine.wait_exit(scaled(10s)), 0) << c.name;
+    }
 }
 
 }  // namespace

@@ -161,6 +161,34 @@ TEST(UciAnswer, NineLinesWithoutBookFiles) {
     EXPECT_EQ(answer, answer_without_book(version_of(answer)));
 }
 
+// ".bin" files without one whole 16-byte entry are no book: with nothing else
+// there is no book option, rather than a combo whose default is none of its
+// values. A file that grows into a book, and shrinks again, is followed.
+TEST(UciAnswer, NoBookLinesWhenNoFileHoldsAWholeEntry) {
+    EngineProcess engine(EngineSetup{.copy_binary = true,
+                                     .files = {{"empty.bin", ""},
+                                               {"ten.bin", std::string(10, '\1')},
+                                               {"Torvane-small.bin", std::string(15, '\1')}}});
+    std::vector<std::string> answer = uci_answer(engine);
+    const std::string version = version_of(answer);
+    EXPECT_EQ(answer, answer_without_book(version));
+
+    const std::string book = engine.folder() + "/book.bin";
+    std::ofstream(book, std::ios::binary) << book_bytes({{polyglot_key(START_FEN), "e2e4", 1}});
+    answer = uci_answer(engine);
+    if (has_book(answer)) {
+        ASSERT_EQ(answer.size(), 11u);
+        EXPECT_EQ(parse_book_option(answer[5]).default_name, "book.bin");
+    }
+
+    std::ofstream(book, std::ios::binary) << std::string(10, '\1');
+    EXPECT_EQ(uci_answer(engine), answer_without_book(version));
+    // The shrunken book is closed: even with OwnBook on, "go" searches.
+    engine.send("setoption name OwnBook value true");
+    std::vector<std::string> lines = search(engine, "position startpos", "go depth 1");
+    EXPECT_FALSE(contains(lines, BOOK_MOVE_LINE));
+}
+
 TEST(UciAnswer, BookLinesListEveryFileWithTheLargestAsDefault) {
     EngineProcess engine(EngineSetup{.copy_binary = true,
                                      .files = {{"a.bin", std::string(1600, '\0')},

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -127,6 +129,31 @@ TEST(Protocol, DebugOnWithOtherWordsSwitchesLoggingOn) {
     size_t last_isready = log.rfind("Received >> isready");
     size_t debug_off = log.find("Received >> debug\n");
     EXPECT_LT(last_isready, debug_off) << "logging went on after \"debug\" alone";
+}
+
+// A log of that name that is no regular file is skipped: a FIFO that nobody
+// reads would otherwise hold up the engine at its next line for ever.
+TEST(Protocol, DebugLogThatIsNoRegularFileIsSkipped) {
+    struct Case {
+        const char* name;
+        int (*make)(const char* path);
+    };
+    const Case cases[] = {
+        {"FIFO without a reader", [](const char* path) { return mkfifo(path, 0644); }},
+        {"folder", [](const char* path) { return mkdir(path, 0755); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineProcess engine;
+        ASSERT_EQ(c.make((engine.folder() + "/torvane-log.txt").c_str()), 0);
+        // The "isready" after it is the first line to be logged.
+        EXPECT_TRUE(answer_to(engine, "debug on").empty());
+        engine.send("uci");
+        EXPECT_TRUE(engine.read_until("uciok", 20s * engine_slowness()));
+        EXPECT_EQ(answer_to(engine, "stop"), (std::vector<std::string>{STOP_ERROR, STOP_REPORT}));
+        engine.send("quit");
+        EXPECT_EQ(engine.wait_exit(10s * engine_slowness()), 0);
+    }
 }
 
 }  // namespace

@@ -3,12 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -75,7 +83,11 @@ TEST(OsLayer, ProgramFolderHoldsTheRunningProgram) {
 class FolderListing : public testing::Test {
 protected:
     void SetUp() override {
-        std::string name = "torvane-os-layer-" + std::to_string(std::rand());
+        // Unique per test and run: ctest runs the tests of this fixture side by
+        // side, each in a process of its own whose unseeded rand() gives the same.
+        const char* test = testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::string name = std::string("torvane-os-layer-") + test + "-" +
+                           std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
         folder_ = fs::temp_directory_path() / name;
         fs::create_directories(folder_ / "folder.bin");
         write("empty.bin", 0);
@@ -108,6 +120,43 @@ TEST_F(FolderListing, PatternPicksRegularFilesWithTheirSizes) {
     EXPECT_EQ(listed("?.bin"), (Listing{{"x.bin", 16}}));
     EXPECT_EQ(listed("*.txt"), (Listing{{"notes.txt", 3}}));
     EXPECT_TRUE(listed("*.pgn").empty());
+}
+
+std::string file_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text(std::istreambuf_iterator<char>(in), {});
+    std::erase(text, '\r');  // Windows writes text mode
+    return text;
+}
+
+bool append_line(const fs::path& path, const char* line) {
+    std::FILE* file = open_regular_file_to_append(path.string().c_str());
+    if (!file) return false;
+    std::fputs(line, file);
+    std::fclose(file);
+    return true;
+}
+
+TEST_F(FolderListing, AppendOpensRegularFilesOnly) {
+    EXPECT_TRUE(append_line(folder_ / "new.txt", "a\n"));
+    EXPECT_TRUE(append_line(folder_ / "new.txt", "b\n"));
+    EXPECT_EQ(file_text(folder_ / "new.txt"), "a\nb\n");
+    EXPECT_TRUE(append_line(folder_ / "notes.txt", "c\n"));
+    EXPECT_EQ(file_text(folder_ / "notes.txt"), "bbbc\n");
+    EXPECT_FALSE(append_line(folder_ / "folder.bin", "d\n"));
+    EXPECT_FALSE(append_line(folder_ / "no-such-folder" / "x.txt", "e\n"));
+#ifndef _WIN32
+    EXPECT_FALSE(append_line("/dev/null", "f\n"));
+    // A reader is opened first, so that even an opening that waits for one comes back.
+    const fs::path fifo = folder_ / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_FALSE(append_line(fifo, "g\n"));
+    char byte;
+    EXPECT_EQ(read(reader, &byte, 1), 0) << "the FIFO was written to";
+    close(reader);
+#endif
 }
 
 TEST(OsLayer, MissingFolderListsNothing) {

@@ -51,4 +51,32 @@ TEST(CommandWords, FindWordIndexFirstExactMatch) {
     EXPECT_EQ(find_word_index("dep", "go depth"), -1);
 }
 
+// The line split once must answer every lookup as the text itself does.
+TEST(CommandWords, SplitLineAnswersAsTheText) {
+    std::string long_line = "go   ";
+    for (int i = 0; i < 100000; ++i) long_line += "x ";
+    long_line += "depth 7  ";
+    const std::string texts[] = {"go depth 12", "   go", "", "    ", "a  b   c  ", "tab\tword x",
+                                 "quit\r",      "a x b x", "go -100 12a", long_line};
+    const char* sought[] = {"go", "depth", "x", "b", "c", "", "dep", "tab\tword", "quit", "quit\r", "12a"};
+    for (const std::string& text : texts) {
+        const std::string shown = text.substr(0, 20);
+        const WordList list = split_words(text);
+        for (int32_t n : {-1, 0, 1, 2, 3, 4, 100001, 100002, 100003}) {
+            const std::string from_text = get_word(n, text);
+            EXPECT_EQ(get_word(n, list), from_text) << '"' << shown << "\" word " << n;
+            EXPECT_EQ(get_word_as_int(n, list), get_word_as_int(n, text)) << '"' << shown << "\" word " << n;
+        }
+        for (const char* word : sought) {
+            const int32_t index = find_word_index(word, text);
+            EXPECT_EQ(find_word_index(word, list), index) << '"' << shown << "\" finding " << word;
+            if (index >= 0) {
+                EXPECT_EQ(word_buffer, word);
+            }
+        }
+    }
+    EXPECT_EQ(find_word_index("depth", long_line), 100001);
+    EXPECT_EQ(std::string(get_word(100002, long_line)), "7");
+}
+
 }  // namespace
