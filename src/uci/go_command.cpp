@@ -22,18 +22,18 @@ int32_t clamp_time(int64_t value) {
 }
 
 // Index of the keyword in either spelling; the upper-case one counts when both occur.
-int32_t keyword_index(std::string_view lower, std::string_view upper, std::string_view text) {
-    const int32_t upper_index = find_word_index(upper, text);
-    return upper_index >= 0 ? upper_index : find_word_index(lower, text);
+int32_t keyword_index(std::string_view lower, std::string_view upper, const WordList& words) {
+    const int32_t upper_index = find_word_index(upper, words);
+    return upper_index >= 0 ? upper_index : find_word_index(lower, words);
 }
 
-void read_value(std::string_view lower, std::string_view upper, std::string_view text, int32_t& field) {
-    const int32_t i = keyword_index(lower, upper, text);
-    if (i >= 0) field = get_word_as_int(i + 1, text);
+void read_value(std::string_view lower, std::string_view upper, const WordList& words, int32_t& field) {
+    const int32_t i = keyword_index(lower, upper, words);
+    if (i >= 0) field = get_word_as_int(i + 1, words);
 }
 
-bool has_keyword(std::string_view lower, std::string_view upper, std::string_view text) {
-    return keyword_index(lower, upper, text) >= 0;
+bool has_keyword(std::string_view lower, std::string_view upper, const WordList& words) {
+    return keyword_index(lower, upper, words) >= 0;
 }
 
 // Share of the base time that a search may run to before it is aborted, by
@@ -44,7 +44,7 @@ double abort_factor(int32_t moves_to_go) {
 
 }  // namespace
 
-void parse_go_limits(std::string_view text, SearchLimits& limits) {
+void parse_go_limits(std::string_view line, SearchLimits& limits) {
     limits.ponder.store(0);
     limits.infinite = 0;
     limits.time[0] = limits.time[1] = 0;
@@ -55,19 +55,20 @@ void parse_go_limits(std::string_view text, SearchLimits& limits) {
     limits.movetime = 0;
     limits.mate = 0;
 
-    if (has_keyword("ponder", "PONDER", text)) limits.ponder.store(1);
-    read_value("wtime", "WTIME", text, limits.time[0]);
-    read_value("winc", "WINC", text, limits.inc[0]);
-    read_value("btime", "BTIME", text, limits.time[1]);
-    read_value("binc", "BINC", text, limits.inc[1]);
-    read_value("movestogo", "MOVESTOGO", text, limits.movestogo);
-    read_value("depth", "DEPTH", text, limits.depth);
+    const WordList words = split_words(line);
+    if (has_keyword("ponder", "PONDER", words)) limits.ponder.store(1);
+    read_value("wtime", "WTIME", words, limits.time[0]);
+    read_value("winc", "WINC", words, limits.inc[0]);
+    read_value("btime", "BTIME", words, limits.time[1]);
+    read_value("binc", "BINC", words, limits.inc[1]);
+    read_value("movestogo", "MOVESTOGO", words, limits.movestogo);
+    read_value("depth", "DEPTH", words, limits.depth);
     int32_t nodes = 0;
-    read_value("nodes", "NODES", text, nodes);
+    read_value("nodes", "NODES", words, nodes);
     limits.nodes = static_cast<uint64_t>(static_cast<int64_t>(nodes));
-    read_value("mate", "MATE", text, limits.mate);
-    read_value("movetime", "MOVETIME", text, limits.movetime);
-    if (has_keyword("infinite", "INFINITE", text)) limits.infinite = 1;
+    read_value("mate", "MATE", words, limits.mate);
+    read_value("movetime", "MOVETIME", words, limits.movetime);
+    if (has_keyword("infinite", "INFINITE", words)) limits.infinite = 1;
 }
 
 TimeBudget compute_time_budget(const SearchLimits& limits, int side) {
