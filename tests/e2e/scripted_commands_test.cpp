@@ -106,6 +106,30 @@ std::string castling_book() {
     return bytes;
 }
 
+// The node count of a search's closing "info nodes" line (the one before
+// "bestmove"; the periodic reports come earlier) and its "bestmove" line.
+std::string outcome_of(const ScriptedSearch& search) {
+    std::string nodes;
+    for (const std::string& line : search.lines) {
+        std::vector<std::string> numbers = numbers_in(line, "info nodes # nps #");
+        if (!numbers.empty()) nodes = numbers[0];
+    }
+    return "nodes " + nodes + " " + search.lines.back();
+}
+
+// What each search of "bench" gives and their total: part of the search
+// signature (tests/search/search_signature_test.cpp), updated with it after a
+// deliberate change of the search.
+const char* const BENCH_OUTCOMES[] = {
+    "nodes 17763348 bestmove b4b5 ponder e5e4", "nodes 9496302 bestmove c8h3 ponder a4a7",
+    "nodes 44077283 bestmove c8c7 ponder a7a8", "nodes 19584700 bestmove b5a7 ponder c5a7",
+    "nodes 26421729 bestmove h3g4 ponder b6c6", "nodes 33490989 bestmove f3g2 ponder e3g2",
+};
+const char* const BENCH_TOTAL_NODES = "150834351";
+const char* const BENCH_CHANGED =
+    "The search changed: bench no longer gives its recorded node counts and moves. If the change is meant,\n"
+    "write the values above into BENCH_OUTCOMES and BENCH_TOTAL_NODES of this file and say so in the commit.";
+
 TEST(Bench, PrintsItsSearchesInOrderAndTheSameTotalEachRun) {
     if (!bench_runs_quickly()) GTEST_SKIP() << "bench takes too long in this build";
     // Two engines at once: the node total must not depend on the run.
@@ -117,7 +141,7 @@ TEST(Bench, PrintsItsSearchesInOrderAndTheSameTotalEachRun) {
     first.send("bench");
     second.send("bench");
     std::vector<std::string> totals;
-    std::vector<std::vector<std::string>> bestmoves;
+    std::vector<std::vector<std::string>> outcomes_per_engine;
     for (EngineProcess* engine : {&first, &second}) {
         auto lines = engine->read_until("Total Nodes: ", 600s * engine_slowness());
         ASSERT_TRUE(lines) << "no Total Nodes line";
@@ -133,16 +157,19 @@ TEST(Bench, PrintsItsSearchesInOrderAndTheSameTotalEachRun) {
 
         std::vector<ScriptedSearch> searches = split_searches(*lines, answer.size() + 1);
         ASSERT_EQ(searches.size(), 6u);
-        std::vector<std::string> moves;
+        std::vector<std::string> outcomes;
         for (const ScriptedSearch& search : searches) {
             EXPECT_TRUE(search.lines.front().starts_with("info ")) << search.lines.front();
             EXPECT_TRUE(search.statistics.starts_with("info string QNodes = ")) << search.statistics;
-            moves.push_back(search.lines.back());
+            outcomes.push_back(outcome_of(search));
         }
-        bestmoves.push_back(moves);
+        outcomes_per_engine.push_back(outcomes);
     }
     EXPECT_EQ(totals[0], totals[1]);
-    EXPECT_EQ(bestmoves[0], bestmoves[1]);
+    EXPECT_EQ(outcomes_per_engine[0], outcomes_per_engine[1]);
+    EXPECT_EQ(outcomes_per_engine[0], std::vector<std::string>(std::begin(BENCH_OUTCOMES), std::end(BENCH_OUTCOMES)))
+        << BENCH_CHANGED;
+    EXPECT_EQ(totals[0], BENCH_TOTAL_NODES) << BENCH_CHANGED;
 }
 
 TEST(TestCommand, RunsThreeSearchesAndLeavesChess960Off) {
@@ -173,6 +200,48 @@ TEST(TestCommand, RunsThreeSearchesAndLeavesChess960Off) {
     auto book = engine.read_until("bestmove", 20s * engine_slowness());
     ASSERT_TRUE(book);
     EXPECT_EQ(*book, (std::vector<std::string>{"info string Torvane Book Move!", "bestmove e1g1"}));
+}
+
+TEST(TestCommand, SearchesTheScriptsPositionsToTheirDepths) {
+    // The script of "test" written out and sent line by line to a second engine:
+    // each search must come out the same.
+    const std::vector<std::vector<std::string>> script = {
+        {"ucinewgame",
+         "position fen rbbqnknr/pppppppp/8/8/8/8/PPPPPPPP/RBBQNKNR w HAha - moves c2c4 c7c5 g1f3 e7e5 b1e4 e8d6 d2d3 "
+         "d6e4 d3e4 g8e7 c1e3 b7b6 d1d3 c8b7 a1d1 b7c6 g2g4 f7f6 h1g1 h7h5 e3d2 h5g4 g1g4 d8c8 g4g2 c8a6 a2a3 b6b5 "
+         "c4b5 c6b5 d3e3 d7d6 d1c1 b8c7 h2h4 a6b7 b2b4 c7b6 a3a4 b5a4 b4c5 b6c5 e3d3 a4b5 d3c2 a7a5 d2c3 a8c8 c2b2 "
+         "b5c6",
+         "go depth 6"},
+        {"ucinewgame", "setoption name UCI_Chess960 value true",
+         "position fen qrknrnbb/pppppppp/8/8/8/8/PPPPPPPP/QRKNRNBB w EBeb -", "go depth 6"},
+        {"ucinewgame", "position fen r2q1rk1/2pb1p1p/pp1bpPp1/4n1P1/1n2P3/2N1BN1Q/P1P4P/2KR1B1R b - - moves",
+         "go depth 12"},
+    };
+    EngineProcess scripted;
+    EngineProcess by_hand;
+    uci_answer(scripted);
+    scripted.send("test");
+    uci_answer(by_hand);
+    by_hand.send("setoption name Hash value 512");
+    by_hand.send("setoption name OwnBook value true");
+    std::vector<std::string> expected;
+    for (const std::vector<std::string>& lines : script) {
+        for (const std::string& line : lines) by_hand.send(line);
+        auto answer = by_hand.read_until("bestmove", 300s * engine_slowness());
+        ASSERT_TRUE(answer) << "no bestmove for " << lines[lines.size() - 2];
+        expected.push_back(outcome_of(ScriptedSearch{*answer, ""}));
+    }
+
+    scripted.send("isready");
+    // "test"'s own "readyok" comes first, then the answer to the "isready" above.
+    ASSERT_TRUE(scripted.read_until("readyok", 20s * engine_slowness()));
+    auto lines = scripted.read_until("readyok", 300s * engine_slowness());
+    ASSERT_TRUE(lines);
+    lines->pop_back();
+    std::vector<ScriptedSearch> searches = split_searches(*lines, 0);
+    ASSERT_EQ(searches.size(), script.size());
+    for (size_t i = 0; i < script.size(); ++i)
+        EXPECT_EQ(outcome_of(searches[i]), expected[i]) << script[i][script[i].size() - 2];
 }
 
 TEST(TestCommand, NeedsTheWholeLine) {
