@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -48,6 +49,45 @@ bool engine_has_book_and_bench() {
     return !(value && std::string(value) == "0");
 }
 
+namespace {
+
+void print_trouble(const std::string& report, const std::source_location& where) {
+    std::fprintf(stderr, "%s:%u: %s\n", where.file_name(), static_cast<unsigned>(where.line()), report.c_str());
+}
+
+EngineTroubleHandler trouble_handler = print_trouble;
+
+long long milliseconds_since(Clock::time_point start, Clock::time_point end = Clock::now()) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(end - start).count();
+}
+
+// Stderr as it is shown in a report: indented, control bytes replaced, long
+// output cut in the middle (an emulator's start-up complaint comes first, a
+// crash report last).
+std::string shown_stderr(const std::string& text) {
+    constexpr size_t head = 1000, tail = 3000;
+    std::string kept = text;
+    if (text.size() > head + tail) {
+        kept = text.substr(0, head) + "\n[... " + std::to_string(text.size() - head - tail) + " bytes left out ...]\n" +
+               text.substr(text.size() - tail);
+    }
+    std::string shown = "    | ";
+    for (char c : kept) {
+        if (c == '\r') continue;
+        if (c == '\n') {
+            shown += "\n    | ";
+        } else {
+            shown += static_cast<unsigned char>(c) < 0x20 && c != '\t' ? '?' : c;
+        }
+    }
+    if (shown.ends_with("\n    | ")) shown.resize(shown.size() - 7);
+    return shown;
+}
+
+}  // namespace
+
+void set_engine_trouble_handler(EngineTroubleHandler handler) { trouble_handler = handler ? handler : print_trouble; }
+
 EngineProcess::EngineProcess(const EngineSetup& setup) {
     std::string pattern = (fs::temp_directory_path() / "torvane-e2e-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
@@ -56,34 +96,44 @@ EngineProcess::EngineProcess(const EngineSetup& setup) {
         std::ofstream out(fs::path(folder_) / name, std::ios::binary);
         out << contents;
     }
-    std::vector<std::string> words = engine_command();
+    std::vector<std::string> words = setup.command.empty() ? engine_command() : setup.command;
     if (setup.copy_binary) {
         fs::path binary = words.back();
         fs::path copy = fs::path(folder_) / binary.filename();
         fs::copy_file(binary, copy);
         words.back() = copy.string();
     }
+    for (const std::string& word : words) command_text_ += (command_text_.empty() ? "" : " ") + word;
 
     int in_pipe[2], out_pipe[2];
     if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) throw std::runtime_error("pipe failed");
+    std::string stderr_path = (fs::path(folder_) / ENGINE_STDERR_FILE).string();
+    int stderr_fd = open(stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (stderr_fd < 0) throw std::runtime_error("cannot create " + stderr_path);
+    // Nothing is allocated between fork and exec: another thread may hold the heap's lock.
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    started_ = Clock::now();
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
         dup2(in_pipe[0], 0);
         dup2(out_pipe[1], 1);
-        int null_fd = open("/dev/null", O_WRONLY);
-        if (null_fd >= 0) dup2(null_fd, 2);
+        dup2(stderr_fd, 2);
         close(in_pipe[0]);
         close(in_pipe[1]);
         close(out_pipe[0]);
         close(out_pipe[1]);
         if (chdir(folder_.c_str()) != 0) _exit(126);
-        std::vector<char*> argv;
-        for (std::string& word : words) argv.push_back(word.data());
-        argv.push_back(nullptr);
         execvp(argv[0], argv.data());
+        const char* parts[] = {"cannot start ", argv[0], ": ", strerrorname_np(errno), "\n"};
+        for (const char* part : parts) {
+            if (part && write(2, part, std::strlen(part)) < 0) break;
+        }
         _exit(127);
     }
+    close(stderr_fd);
     close(in_pipe[0]);
     close(out_pipe[1]);
     to_engine_ = in_pipe[1];
@@ -93,7 +143,7 @@ EngineProcess::EngineProcess(const EngineSetup& setup) {
 
 EngineProcess::~EngineProcess() {
     if (to_engine_ >= 0) close(to_engine_);
-    if (!exit_status_) wait_exit(std::chrono::seconds(5));
+    wait_exit(std::chrono::seconds(5));
     if (from_engine_ >= 0) close(from_engine_);
     std::error_code ignored;
     fs::remove_all(folder_, ignored);
@@ -118,82 +168,156 @@ void EngineProcess::close_input() {
     to_engine_ = -1;
 }
 
-std::optional<std::string> EngineProcess::read_line(std::chrono::milliseconds timeout) {
-    Clock::time_point deadline = Clock::now() + timeout;
+EngineProcess::Read EngineProcess::next_line(Clock::time_point deadline, std::string& line) {
     for (;;) {
         size_t newline = pending_.find('\n');
         if (newline != std::string::npos) {
-            std::string line = pending_.substr(0, newline);
+            line = pending_.substr(0, newline);
             pending_.erase(0, newline + 1);
             if (!line.empty() && line.back() == '\r') line.pop_back();
-            return line;
+            return Read::line;
         }
-        if (output_closed_) return std::nullopt;
+        if (output_closed_) return Read::end;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) return std::nullopt;
+        if (left.count() <= 0) return Read::timeout;
         pollfd descriptor{from_engine_, POLLIN, 0};
         int ready = poll(&descriptor, 1, static_cast<int>(left.count()));
         if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return std::nullopt;
+        if (ready <= 0) return Read::timeout;
         char chunk[65536];
         ssize_t n = read(from_engine_, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             output_closed_ = true;
+            // The process ends right after its output does; its status belongs in a report.
+            reap(std::chrono::seconds(5));
             continue;
         }
         pending_.append(chunk, static_cast<size_t>(n));
     }
 }
 
+std::optional<std::string> EngineProcess::read_line(std::chrono::milliseconds timeout, std::source_location where) {
+    std::string line;
+    switch (next_line(Clock::now() + timeout, line)) {
+    case Read::line:
+        return line;
+    case Read::timeout:
+        trouble("no line came in " + std::to_string(timeout.count()) + " ms", where);
+        break;
+    case Read::end:
+        output_ended(where);
+        break;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::vector<std::string>> EngineProcess::read_until(const std::string& prefix,
-                                                                  std::chrono::milliseconds timeout) {
-    Clock::time_point deadline = Clock::now() + timeout;
+                                                                  std::chrono::milliseconds timeout,
+                                                                  std::source_location where) {
+    Clock::time_point start = Clock::now();
     std::vector<std::string> lines;
-    for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() < 0) left = std::chrono::milliseconds(0);
-        std::optional<std::string> line = read_line(left);
-        if (!line) return std::nullopt;
-        lines.push_back(*line);
-        if (line->starts_with(prefix)) return lines;
+    for (std::string line;;) {
+        Read read = next_line(start + timeout, line);
+        if (read == Read::line) {
+            lines.push_back(line);
+            if (line.starts_with(prefix)) return lines;
+            continue;
+        }
+        std::string what = "no line starting with \"" + prefix + "\" in " + std::to_string(timeout.count()) + " ms";
+        if (read == Read::end) what += ": the output ended after " + std::to_string(milliseconds_since(start)) + " ms";
+        what += "; " + std::to_string(lines.size()) + " other lines came";
+        if (!lines.empty()) what += ", the last: \"" + lines.back().substr(0, 300) + "\"";
+        trouble(what, where);
+        return std::nullopt;
     }
 }
 
-std::vector<std::string> EngineProcess::read_for(std::chrono::milliseconds duration) {
+std::vector<std::string> EngineProcess::read_for(std::chrono::milliseconds duration, std::source_location where) {
     Clock::time_point deadline = Clock::now() + duration;
     std::vector<std::string> lines;
-    for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) return lines;
-        std::optional<std::string> line = read_line(left);
-        if (!line) {
-            if (output_closed_) return lines;
+    for (std::string line;;) {
+        Read read = next_line(deadline, line);
+        if (read == Read::line) {
+            lines.push_back(line);
             continue;
         }
-        lines.push_back(*line);
+        if (read == Read::end) output_ended(where);
+        return lines;
     }
+}
+
+std::optional<int> EngineProcess::reap(std::chrono::milliseconds timeout) {
+    Clock::time_point deadline = Clock::now() + timeout;
+    for (;;) {
+        {
+            std::lock_guard lock(process_mutex_);
+            if (exit_status_ || pid_ <= 0) return exit_status_;
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                record_end(status);
+                return exit_status_;
+            }
+        }
+        if (Clock::now() >= deadline) return std::nullopt;
+        usleep(2000);
+    }
+}
+
+void EngineProcess::record_end(int wait_status) {
+    ended_ = Clock::now();
+    wait_status_ = wait_status;
+    exit_status_ = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
 }
 
 std::optional<int> EngineProcess::wait_exit(std::chrono::milliseconds timeout) {
-    if (exit_status_) return exit_status_;
-    if (pid_ <= 0) return std::nullopt;
-    Clock::time_point deadline = Clock::now() + timeout;
-    for (;;) {
-        int status = 0;
-        pid_t done = waitpid(pid_, &status, WNOHANG);
-        if (done == pid_) {
-            exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            return exit_status_;
-        }
-        if (Clock::now() >= deadline) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, &status, 0);
-            exit_status_ = 128 + SIGKILL;
-            return std::nullopt;
-        }
-        usleep(2000);
+    if (std::optional<int> status = reap(timeout)) return status;
+    std::lock_guard lock(process_mutex_);
+    if (exit_status_ || pid_ <= 0) return exit_status_;
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    record_end(status);
+    killed_here_ = true;
+    return std::nullopt;
+}
+
+bool EngineProcess::ended_abnormally() {
+    std::lock_guard lock(process_mutex_);
+    return !exit_status_ || killed_here_ || !WIFEXITED(wait_status_) || WEXITSTATUS(wait_status_) != 0;
+}
+
+std::string EngineProcess::report() {
+    reap(std::chrono::milliseconds(0));
+    std::lock_guard lock(process_mutex_);
+    std::string text = "engine \"" + command_text_ + "\" in " + folder_ + ": ";
+    if (!exit_status_) {
+        text += "still running";
+    } else if (killed_here_) {
+        text += "killed by the test driver (it did not end in time)";
+    } else if (WIFEXITED(wait_status_)) {
+        text += "exited with status " + std::to_string(WEXITSTATUS(wait_status_));
+    } else {
+        int number = WTERMSIG(wait_status_);
+        text += "killed by signal " + std::to_string(number) + " (" + strsignal(number) + ")";
     }
+    text += " after " + std::to_string(milliseconds_since(started_, exit_status_ ? ended_ : Clock::now())) + " ms";
+    std::string errors = read_file(ENGINE_STDERR_FILE);
+    if (errors.empty()) return text + "; its stderr is empty";
+    if (stderr_shown_) return text + "; its stderr (" + std::to_string(errors.size()) + " bytes) is shown above";
+    stderr_shown_ = true;
+    return text + "; its stderr (" + std::to_string(errors.size()) + " bytes):\n" + shown_stderr(errors);
+}
+
+// An end of output is the engine's own business when it exits with status 0.
+void EngineProcess::output_ended(const std::source_location& where) {
+    if (end_reported_ || !ended_abnormally()) return;
+    end_reported_ = true;
+    trouble("the output ended", where);
+}
+
+void EngineProcess::trouble(const std::string& what, const std::source_location& where) {
+    trouble_handler(what + "\n" + report(), where);
 }
 
 std::string EngineProcess::read_file(const std::string& name) const {

@@ -387,8 +387,8 @@ bool Fuzzer::fail(const std::string& why) {
                  static_cast<unsigned long long>(seed_), why.c_str());
     for (const std::string& line : recent_) std::fprintf(report, "  > %s\n", line.c_str());
     if (engine_) {
-        if (std::optional<int> status = engine_->wait_exit(milliseconds(100)))
-            std::fprintf(report, "engine exit status %d\n", *status);
+        engine_->wait_exit(milliseconds(100));
+        std::fprintf(report, "%s\n", engine_->report().c_str());
     }
     return false;
 }
