@@ -91,4 +91,13 @@ TEST(EngineTrouble, CleanEndIsNoTrouble) {
     EXPECT_FALSE(engine.read_line(1s));
 }
 
+// Each engine holds only its own pipes: the first sees the end of its input while a
+// second one runs.
+TEST(EngineTrouble, AnEngineSeesTheEndOfItsInputWhileAnotherRuns) {
+    EngineProcess first(script("exec cat\n"));
+    EngineProcess second(script("exec cat\n"));
+    first.close_input();
+    EXPECT_EQ(first.wait_exit(10s), 0);
+}
+
 }  // namespace

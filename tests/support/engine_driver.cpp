@@ -106,7 +106,9 @@ EngineProcess::EngineProcess(const EngineSetup& setup) {
     for (const std::string& word : words) command_text_ += (command_text_.empty() ? "" : " ") + word;
 
     int in_pipe[2], out_pipe[2];
-    if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) throw std::runtime_error("pipe failed");
+    // Close-on-exec: an engine started later must not hold this one's pipe ends, or
+    // this one would never see the end of its input when the driver closes it.
+    if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     std::string stderr_path = (fs::path(folder_) / ENGINE_STDERR_FILE).string();
     int stderr_fd = open(stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (stderr_fd < 0) throw std::runtime_error("cannot create " + stderr_path);
@@ -121,10 +123,6 @@ EngineProcess::EngineProcess(const EngineSetup& setup) {
         dup2(in_pipe[0], 0);
         dup2(out_pipe[1], 1);
         dup2(stderr_fd, 2);
-        close(in_pipe[0]);
-        close(in_pipe[1]);
-        close(out_pipe[0]);
-        close(out_pipe[1]);
         if (chdir(folder_.c_str()) != 0) _exit(126);
         execvp(argv[0], argv.data());
         const char* parts[] = {"cannot start ", argv[0], ": ", strerrorname_np(errno), "\n"};
