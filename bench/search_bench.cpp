@@ -31,11 +31,7 @@ struct RowResult {
 // One search on this thread, as the search thread would run it.
 RowResult run_row(const ScriptedSearch& row) {
     handle_position(row.position);
-    parse_go_limits(row.go, engine_control.limits);
-    const TimeBudget budget = compute_time_budget(engine_control.limits, 0);
-    target_time = budget.target;
-    single_move_time = budget.single_move;
-    abort_time = budget.abort;
+    prepare_go(row.go);
     engine_control.stop_requested.store(0);
     engine_control.engine_state.store(ENGINE_START_THINKING);
     const uint32_t start = clock_ms();

@@ -99,12 +99,7 @@ TimeBudget compute_time_budget(const SearchLimits& limits, int side) {
     return {clamp_time(std::min(base, abort)), clamp_time(std::min(base / 5, abort)), clamp_time(abort)};
 }
 
-void handle_go(std::string_view text) {
-    // A search still running (infinite or pondering) would never end while
-    // this thread waits for it: stop it as "stop" would.
-    if (engine_control.engine_state.load() != ENGINE_WAITING) handle_stop();
-    wait_for_engine_state(ENGINE_WAITING);
-
+void prepare_go(std::string_view text) {
     const uint32_t now = clock_ms();
     SearchLimits& limits = engine_control.limits;
     parse_go_limits(text, limits);
@@ -115,6 +110,14 @@ void handle_go(std::string_view text) {
     target_time = budget.target;
     single_move_time = budget.single_move;
     abort_time = budget.abort;
+}
+
+void handle_go(std::string_view text) {
+    // A search still running (infinite or pondering) would never end while
+    // this thread waits for it: stop it as "stop" would.
+    if (engine_control.engine_state.load() != ENGINE_WAITING) handle_stop();
+    wait_for_engine_state(ENGINE_WAITING);
+    prepare_go(text);
 
     // A "stop" that came just as the last search ended must not end this one.
     engine_control.stop_requested.store(0);

@@ -18,5 +18,9 @@ void parse_go_limits(std::string_view text, SearchLimits& limits);
 // 64 bits and clamped to 0 .. 2^31 - 1, so huge clock values cannot wrap.
 TimeBudget compute_time_budget(const SearchLimits& limits, int side);
 
+// What "go" does before it hands the search over: reads the line's limits into
+// `engine_control.limits`, sets the start ticks and the time budget for the side
+// to move. Also serves searches run on the calling thread (benchmarks, tests).
+void prepare_go(std::string_view text);
 void handle_go(std::string_view text);
 void handle_stop();

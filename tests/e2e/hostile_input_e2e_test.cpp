@@ -94,12 +94,6 @@ std::string filled_line(std::string start, const std::vector<std::string>& words
     return start;
 }
 
-bool has_line_starting(const std::vector<std::string>& lines, const std::string& prefix) {
-    for (const std::string& line : lines)
-        if (line.starts_with(prefix)) return true;
-    return false;
-}
-
 // Lines of half a million words are read and answered like short ones, and
 // the engine goes on to search afterwards.
 TEST(HostileInput, LinesOfManyWordsAreAnswered) {
@@ -128,7 +122,7 @@ TEST(HostileInput, LinesOfManyWordsAreAnswered) {
         said.pop_back();
         if (c.answer.empty()) {
             EXPECT_TRUE(said.empty()) << c.name << ": " << said.front().substr(0, 80);
-        } else if (!has_line_starting(said, c.answer)) {
+        } else if (lines_starting(said, c.answer).empty()) {
             // "isready" is answered at once, also before the "bestmove" of a search.
             auto rest = engine.read_until(c.answer);
             EXPECT_TRUE(rest) << c.name << ": no \"" << c.answer << '"';

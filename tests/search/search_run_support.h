@@ -44,12 +44,12 @@ inline void start_as_new_engine() {
 // time budget that "go" computes from the line's limits.
 inline SearchRun run_go(const char* position, const char* go, std::optional<TimeBudget> budget = std::nullopt) {
     handle_position(position);
-    parse_go_limits(go, engine_control.limits);
-    const TimeBudget used = budget.value_or(compute_time_budget(engine_control.limits, board.side_to_move));
-    target_time = used.target;
-    single_move_time = used.single_move;
-    abort_time = used.abort;
-    last_report_tick = clock_ms();
+    prepare_go(go);
+    if (budget) {
+        target_time = budget->target;
+        single_move_time = budget->single_move;
+        abort_time = budget->abort;
+    }
     engine_control.stop_requested.store(0);
     engine_control.engine_state.store(ENGINE_START_THINKING);
     testing::internal::CaptureStdout();

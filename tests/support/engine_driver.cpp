@@ -250,11 +250,11 @@ std::optional<int> EngineProcess::reap(std::chrono::milliseconds timeout) {
     for (;;) {
         {
             std::lock_guard lock(process_mutex_);
-            if (exit_status_ || pid_ <= 0) return exit_status_;
+            if (wait_status_ || pid_ <= 0) return exit_status();
             int status = 0;
             if (waitpid(pid_, &status, WNOHANG) == pid_) {
                 record_end(status);
-                return exit_status_;
+                return exit_status();
             }
         }
         if (Clock::now() >= deadline) return std::nullopt;
@@ -265,13 +265,17 @@ std::optional<int> EngineProcess::reap(std::chrono::milliseconds timeout) {
 void EngineProcess::record_end(int wait_status) {
     ended_ = Clock::now();
     wait_status_ = wait_status;
-    exit_status_ = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+}
+
+std::optional<int> EngineProcess::exit_status() const {
+    if (!wait_status_) return std::nullopt;
+    return WIFEXITED(*wait_status_) ? WEXITSTATUS(*wait_status_) : 128 + WTERMSIG(*wait_status_);
 }
 
 std::optional<int> EngineProcess::wait_exit(std::chrono::milliseconds timeout) {
     if (std::optional<int> status = reap(timeout)) return status;
     std::lock_guard lock(process_mutex_);
-    if (exit_status_ || pid_ <= 0) return exit_status_;
+    if (wait_status_ || pid_ <= 0) return exit_status();
     kill(pid_, SIGKILL);
     int status = 0;
     waitpid(pid_, &status, 0);
@@ -282,24 +286,24 @@ std::optional<int> EngineProcess::wait_exit(std::chrono::milliseconds timeout) {
 
 bool EngineProcess::ended_abnormally() {
     std::lock_guard lock(process_mutex_);
-    return !exit_status_ || killed_here_ || !WIFEXITED(wait_status_) || WEXITSTATUS(wait_status_) != 0;
+    return !wait_status_ || killed_here_ || !WIFEXITED(*wait_status_) || WEXITSTATUS(*wait_status_) != 0;
 }
 
 std::string EngineProcess::report() {
     reap(std::chrono::milliseconds(0));
     std::lock_guard lock(process_mutex_);
     std::string text = "engine \"" + command_text_ + "\" in " + folder_ + ": ";
-    if (!exit_status_) {
+    if (!wait_status_) {
         text += "still running";
     } else if (killed_here_) {
         text += "killed by the test driver (it did not end in time)";
-    } else if (WIFEXITED(wait_status_)) {
-        text += "exited with status " + std::to_string(WEXITSTATUS(wait_status_));
+    } else if (WIFEXITED(*wait_status_)) {
+        text += "exited with status " + std::to_string(WEXITSTATUS(*wait_status_));
     } else {
-        int number = WTERMSIG(wait_status_);
+        int number = WTERMSIG(*wait_status_);
         text += "killed by signal " + std::to_string(number) + " (" + strsignal(number) + ")";
     }
-    text += " after " + std::to_string(milliseconds_since(started_, exit_status_ ? ended_ : Clock::now())) + " ms";
+    text += " after " + std::to_string(milliseconds_since(started_, wait_status_ ? ended_ : Clock::now())) + " ms";
     std::string errors = read_file(ENGINE_STDERR_FILE);
     if (errors.empty()) return text + "; its stderr is empty";
     if (stderr_shown_) return text + "; its stderr (" + std::to_string(errors.size()) + " bytes) is shown above";

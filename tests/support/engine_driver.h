@@ -72,6 +72,8 @@ private:
     Read next_line(std::chrono::steady_clock::time_point deadline, std::string& line);
     std::optional<int> reap(std::chrono::milliseconds timeout);
     void record_end(int wait_status);
+    // The status as a shell gives it (128 + signal for a killed process).
+    std::optional<int> exit_status() const;
     bool ended_abnormally();
     void trouble(const std::string& what, const std::source_location& where);
     void output_ended(const std::source_location& where);
@@ -88,8 +90,8 @@ private:
     // The process's end is also waited for on another thread than the reading one
     // (the fuzzer reads on a thread of its own).
     std::mutex process_mutex_;
-    std::optional<int> exit_status_;
-    int wait_status_ = 0;
+    // waitpid's status once the process has ended.
+    std::optional<int> wait_status_;
     bool killed_here_ = false;
     bool end_reported_ = false;
     bool stderr_shown_ = false;
