@@ -64,27 +64,30 @@ void evasions_for(Board& position, MoveList& list) {
         for (int k = 0; k < 4; ++k) *out++ = base + k;
     }
 
-    // En passant answers the check only when the pawn it takes is the checker; a FEN can
-    // set the square while another pawn gives check.
-    if (position.en_passant && checker_type == PAWN &&
-        std::countr_zero(position.en_passant) - PUSH == checker) {
-        const int target = checker + PUSH;
-        const int taken = checker;
-        uint64_t takers = pawn_attackers[SIDE][target] & pieces[PAWN];
-        uint64_t& enemy_pawns = position.side_pieces[ENEMY][PAWN];
-        while (takers) {
-            int from = pop_lowest_square(takers);
-            const uint64_t lifted = square_bit(from) | square_bit(taken);
-            position.occupied ^= lifted;
-            enemy_pawns ^= square_bit(checker);
-            bool exposed = attacked_by(position, king, ENEMY);
-            enemy_pawns ^= square_bit(checker);
-            position.occupied ^= lifted;
-            if (!exposed) *out++ = record_for(from, target, BASE + PAWN);
+    // En passant answers the check when it takes the checking pawn or lands between a
+    // sliding checker and the king (a FEN can set up the latter). It counts only if
+    // the king is safe with both pawns off their squares and the capturer on the target.
+    const uint64_t between = squares_between[king][checker];
+    if (position.en_passant) {
+        const int target = std::countr_zero(position.en_passant);
+        const int taken = target - PUSH;
+        if ((checker_type == PAWN && taken == checker) || (between & position.en_passant)) {
+            uint64_t takers = pawn_attackers[SIDE][target] & pieces[PAWN];
+            uint64_t& enemy_pawns = position.side_pieces[ENEMY][PAWN];
+            const uint64_t taken_bit = square_bit(taken);
+            while (takers) {
+                int from = pop_lowest_square(takers);
+                const uint64_t moved = square_bit(from) | taken_bit | position.en_passant;
+                position.occupied ^= moved;
+                enemy_pawns ^= taken_bit;
+                bool exposed = attacked_by(position, king, ENEMY);
+                enemy_pawns ^= taken_bit;
+                position.occupied ^= moved;
+                if (!exposed) *out++ = record_for(from, target, BASE + PAWN);
+            }
         }
     }
 
-    const uint64_t between = squares_between[king][checker];
     if (between) {
         const uint64_t pawns = pieces[PAWN] & free_pieces;
         const uint64_t last_rank = relative_rank_masks[SIDE][7];

@@ -21,6 +21,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -160,6 +161,24 @@ void search_root_moves(MoveList& root, int depth, RootState& state) {
     }
 }
 
+// The line's depth, node or mate limit, the first of them that is set: whether
+// iteration `depth` has reached it. Nothing when the line sets none.
+std::optional<bool> search_limit_reached(const SearchLimits& limits, int depth, int best) {
+    if (limits.depth > 0) return depth >= limits.depth;
+    if (limits.nodes != 0) return node_count() > limits.nodes;
+    if (limits.mate > 0) return best > MATE_THRESHOLD && limits.mate >= ((MATE_SCORE + 1 - best) >> 1);
+    return std::nullopt;
+}
+
+// The "movetime" rule, or the clock's single-move, target and abort rules.
+bool time_is_up(const SearchLimits& limits, const MoveList& root) {
+    const uint32_t elapsed = clock_ms() - search_start_tick;
+    if (limits.movetime > 0) return elapsed >= static_cast<uint32_t>(limits.movetime);
+    if (root.count == 1 && elapsed >= static_cast<uint32_t>(single_move_time)) return true;
+    if (1.5 * elapsed > static_cast<double>(target_time)) return true;
+    return 2.0 * elapsed > static_cast<double>(abort_time);
+}
+
 // True when the search is to end after iteration `depth`.
 bool search_is_over(const MoveList& root, int depth, int best) {
     const SearchLimits& limits = engine_control.limits;
@@ -168,17 +187,12 @@ bool search_is_over(const MoveList& root, int depth, int best) {
     if (best < -MATE_THRESHOLD && best + MATE_SCORE <= depth) return true;
     if (stopped()) return true;
     if (waits_for_release()) return false;
-    if (limits.depth > 0) return depth >= limits.depth;
-    if (limits.nodes != 0) return node_count() > limits.nodes;
-    if (limits.mate > 0) return best > MATE_THRESHOLD && limits.mate >= ((MATE_SCORE + 1 - best) >> 1);
-    const uint32_t now = clock_ms();
-    if (limits.movetime > 0) {
-        return now - search_start_tick >= static_cast<uint32_t>(limits.movetime);
+    // A depth, node or mate limit alone ignores the clock; a time limit on the
+    // same line holds beside it, and whichever is reached first ends the search.
+    if (const std::optional<bool> reached = search_limit_reached(limits, depth, best)) {
+        if (*reached || !limits.timed) return *reached;
     }
-    const uint32_t elapsed = now - search_start_tick;
-    if (root.count == 1 && elapsed >= static_cast<uint32_t>(single_move_time)) return true;
-    if (1.5 * elapsed > static_cast<double>(target_time)) return true;
-    return 2.0 * elapsed > static_cast<double>(abort_time);
+    return time_is_up(limits, root);
 }
 
 void send_statistics() {

@@ -33,6 +33,13 @@ uint64_t nodes_per_second(uint64_t nodes, uint32_t now) {
     return nodes * 1000 / (now - search_start_tick);
 }
 
+// Pondering and "infinite" never end on time; a depth, node or mate limit
+// ignores the clock unless the line gives a time limit as well.
+bool may_abort_on_time(const SearchLimits& limits) {
+    if (limits.ponder.load() || limits.infinite) return false;
+    return limits.timed || (!limits.nodes && !limits.depth && !limits.mate);
+}
+
 }  // namespace
 
 uint64_t node_count() { return search_nodes + quiescence_nodes; }
@@ -89,7 +96,7 @@ void send_nodes_line() {
 void check_time_and_report(int32_t ply) {
     const uint32_t now = clock_ms();
     const SearchLimits& limits = engine_control.limits;
-    if (!limits.ponder.load() && !limits.infinite && !limits.nodes && !limits.depth && !limits.mate) {
+    if (may_abort_on_time(limits)) {
         const uint32_t elapsed = now - search_start_tick;
         if (elapsed >= static_cast<uint32_t>(abort_time)) {
             char text[128];

@@ -25,6 +25,9 @@ struct SearchLimits {
     int32_t movestogo;
     int32_t movetime;
     int32_t mate;
+    // 1 when the line gives the side to move a time limit ("movetime", or its
+    // clock with time on it): that limit then holds beside depth, nodes and mate.
+    int32_t timed;
 };
 
 struct EngineControl {

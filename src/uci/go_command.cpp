@@ -54,6 +54,7 @@ void parse_go_limits(std::string_view line, SearchLimits& limits) {
     limits.movestogo = 0;
     limits.movetime = 0;
     limits.mate = 0;
+    limits.timed = 0;
 
     const WordList words = split_words(line);
     if (has_keyword("ponder", "PONDER", words)) limits.ponder.store(1);
@@ -71,8 +72,13 @@ void parse_go_limits(std::string_view line, SearchLimits& limits) {
     if (has_keyword("infinite", "INFINITE", words)) limits.infinite = 1;
 }
 
+bool gives_time_limit(const SearchLimits& limits, int side) {
+    return limits.movetime > 0 || limits.time[side] > 0;
+}
+
 TimeBudget compute_time_budget(const SearchLimits& limits, int side) {
-    if (limits.infinite || limits.mate != 0 || limits.nodes != 0) return {1, 1, 1};
+    if (limits.infinite) return {1, 1, 1};
+    if ((limits.mate != 0 || limits.nodes != 0) && !gives_time_limit(limits, side)) return {1, 1, 1};
     if (limits.movetime > 0) {
         const int32_t long_time = clamp_time(10 * static_cast<int64_t>(limits.movetime));
         return {long_time, long_time, limits.movetime};
@@ -103,6 +109,7 @@ void prepare_go(std::string_view text) {
     const uint32_t now = clock_ms();
     SearchLimits& limits = engine_control.limits;
     parse_go_limits(text, limits);
+    limits.timed = gives_time_limit(limits, board.side_to_move) ? 1 : 0;
     search_start_tick = now;
     last_report_tick = now;
 

@@ -14,6 +14,8 @@ struct TimeBudget {
 
 // Reads the limits of a "go" line into `limits` (every field cleared first).
 void parse_go_limits(std::string_view text, SearchLimits& limits);
+// Whether the line gives `side` a time limit: a "movetime" or a clock with time on it.
+bool gives_time_limit(const SearchLimits& limits, int side);
 // The target, single-move and abort times for the side to move. Computed in
 // 64 bits and clamped to 0 .. 2^31 - 1, so huge clock values cannot wrap.
 TimeBudget compute_time_budget(const SearchLimits& limits, int side);

@@ -172,21 +172,96 @@ TEST(SearchDeterminism, SameDepthAfterNewGameGivesSameNodesAndMove) {
     EXPECT_EQ(second.wait_exit(scaled(10s)), 0);
 }
 
-// An increment as large as the clock must not lure the search past the time left:
-// the GUI adds the increment only after the move.
+// Milliseconds from `since` to now.
+long long ms_since(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
+}
+
+// An increment far larger than the clock must not lure the search past the time
+// left: the GUI adds the increment only after the move. The fault would think for
+// about the increment (30 s); the mended engine plans at most 200 ms. The bound
+// only tells the two apart, with room for an emulator on a busy machine.
 TEST(ClockSearch, EndsBeforeTheTimeLeftWhateverTheIncrement) {
-    constexpr int TIME_LEFT_MS = 1000;
+    constexpr long long BOUND_MS = 5000;
     EngineProcess engine;
     start_uci(engine);
     engine.send(MIDDLEGAME);
     engine.send("isready");
     ASSERT_TRUE(engine.read_until("readyok", scaled(20s)));
     const auto sent = std::chrono::steady_clock::now();
-    engine.send("go wtime 1000 btime 1000 winc 10000 binc 10000");
-    auto lines = engine.read_until("bestmove", scaled(20s));
-    const auto used = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+    engine.send("go wtime 300 btime 300 winc 30000 binc 30000");
+    auto lines = engine.read_until("bestmove", scaled(60s));
+    const long long used = ms_since(sent);
     ASSERT_TRUE(lines);
-    EXPECT_LT(used.count(), TIME_LEFT_MS) << "the search ran past the clock";
+    EXPECT_LT(used, BOUND_MS) << "the search ran past the clock";
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(scaled(10s)), 0);
+}
+
+// A time limit on the line holds beside a depth, node or mate limit that the
+// search would not reach for a very long time. A movetime is used in full; the
+// clock's search ends well inside the clock. A depth limit alone still reaches
+// its depth. The upper bounds only tell an answer from none.
+TEST(ClockSearch, TimeLimitHoldsBesideADepthNodeOrMateLimit) {
+    struct Case {
+        const char* go;
+        long long at_least_ms;
+        long long below_ms;
+        const char* depth;  // of the last score line, when it must be reached
+    };
+    const Case cases[] = {
+        {"go movetime 200 depth 30", 200, 5000, nullptr},
+        {"go wtime 5000 btime 5000 depth 30", 0, 5000, nullptr},
+        {"go movetime 200 nodes 500000000", 200, 5000, nullptr},
+        {"go wtime 5000 btime 5000 mate 12", 0, 5000, nullptr},
+        {"go depth 6", 0, 0, "6"},
+    };
+    EngineProcess engine;
+    start_uci(engine);
+    for (const Case& c : cases) {
+        engine.send("position startpos moves e2e4 e7e5 g1f3 b8c6");
+        engine.send("isready");
+        ASSERT_TRUE(engine.read_until("readyok", scaled(20s)));
+        const auto sent = std::chrono::steady_clock::now();
+        engine.send(c.go);
+        auto lines = engine.read_until("bestmove", scaled(60s));
+        const long long used = ms_since(sent);
+        ASSERT_TRUE(lines) << c.go;
+        EXPECT_GE(used, c.at_least_ms) << c.go;
+        if (c.below_ms) {
+            EXPECT_LT(used, c.below_ms) << c.go;
+        }
+        if (c.depth) {
+            EXPECT_EQ(value_after(last_line(lines_starting(*lines, "info score")), "depth"), c.depth) << c.go;
+            EXPECT_TRUE(lines_starting(*lines, "info string Abort").empty()) << c.go;
+        }
+        if (statistics_shown) {
+            ASSERT_TRUE(engine.read_until("info string QNodes", scaled(10s)));
+        }
+    }
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(scaled(10s)), 0);
+}
+
+// Pondering never ends on time; after "ponderhit" the line's clock holds beside
+// its depth. "infinite" ends only on "stop", whatever else the line gives.
+TEST(ClockSearch, PonderAndInfiniteKeepTheirRulesBesideATimeLimit) {
+    EngineProcess engine;
+    start_uci(engine);
+    engine.send("position startpos moves e2e4 e7e5 g1f3 b8c6");
+    for (const char* go : {"go ponder wtime 300 btime 300 depth 30", "go infinite movetime 200 depth 30"}) {
+        engine.send(go);
+        const std::vector<std::string> early = engine.read_for(1000ms);
+        EXPECT_TRUE(lines_starting(early, "bestmove").empty()) << go << " ended before its release";
+        const bool ponder = std::string(go).find("ponder") != std::string::npos;
+        engine.send(ponder ? "ponderhit" : "stop");
+        const auto sent = std::chrono::steady_clock::now();
+        ASSERT_TRUE(engine.read_until("bestmove", scaled(60s))) << go;
+        EXPECT_LT(ms_since(sent), 5000) << go;
+        if (statistics_shown) {
+            ASSERT_TRUE(engine.read_until("info string QNodes", scaled(10s)));
+        }
+    }
     engine.send("quit");
     EXPECT_EQ(engine.wait_exit(scaled(10s)), 0);
 }

@@ -1,5 +1,5 @@
 // Stop rules of the iterative deepening: a single legal move on the game clock,
-// and the node limit.
+// the node limit, and a time limit beside a depth, node or mate limit.
 #include "search_run_support.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +70,41 @@ TEST_F(StopRules, NodeLimitEndsTheFirstIterationThatExceedsIt) {
         const SearchRun run = run_go(position, go_line("nodes", c.limit).c_str());
         EXPECT_EQ(run.depth, c.depth) << c.limit;
         EXPECT_EQ(run.nodes, after[c.depth]) << c.limit;
+    }
+}
+
+TEST_F(StopRules, TimeLimitHoldsBesideDepthNodesAndMate) {
+    // Budgets that decide the clock rules at once: the target time has passed at the
+    // end of the first iteration, or it never comes. Neither aborts a search.
+    constexpr int32_t NEVER = std::numeric_limits<int32_t>::max();
+    const TimeBudget time_up{-1, -1, NEVER};
+    const TimeBudget no_hurry{NEVER, NEVER, NEVER};
+    const char* opening = "position startpos moves e2e4 e7e5";
+    const char* mate_in_three = "position fen 7k/8/8/4K3/8/8/8/1R6 w - -";
+    struct Case {
+        const char* position;
+        const char* go;
+        TimeBudget budget;
+        int depth;  // the last iteration
+    };
+    const Case cases[] = {
+        {opening, "go wtime 600000 depth 5", time_up, 1},
+        {opening, "go wtime 600000 depth 5", no_hurry, 5},
+        {opening, "go wtime 600000 nodes 200000", time_up, 1},
+        {opening, "go wtime 600000 nodes 1", no_hurry, 1},
+        {mate_in_three, "go wtime 600000 mate 3", time_up, 1},
+        {mate_in_three, "go wtime 600000 mate 3", no_hurry, 5},
+        // Without a time limit for the side to move, the other limits decide alone.
+        {opening, "go depth 5", time_up, 5},
+        {opening, "go btime 600000 depth 5", time_up, 5},
+        {opening, "go wtime 0 btime 0 depth 5", time_up, 5},
+        {mate_in_three, "go mate 3", time_up, 5},
+    };
+    for (const Case& c : cases) {
+        start_as_new_engine();
+        const SearchRun run = run_go(c.position, c.go, c.budget);
+        EXPECT_EQ(run.depth, c.depth) << c.position << " / " << c.go;
+        EXPECT_EQ(run.output.find("Abort"), std::string::npos) << c.go;
     }
 }
 

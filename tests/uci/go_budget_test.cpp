@@ -35,6 +35,15 @@ TEST(GoBudget, ExamplesTable) {
         {"go", 0, 0, 0, 0},
         {"go depth 6", 0, 0, 0, 0},
         {"go WTIME 60000 BTIME 60000", 0, 1714, 342, 7714},
+        // A time limit holds beside a depth, node or mate limit: its budget is the
+        // one it has alone. Without time on the mover's clock those limits decide.
+        {"go movetime 200 depth 30", 0, 2000, 2000, 200},
+        {"go wtime 300 btime 300 depth 30", 0, 8, 1, 38},
+        {"go movetime 200 nodes 500000000", 0, 2000, 2000, 200},
+        {"go wtime 300 btime 300 mate 12", 1, 8, 1, 38},
+        {"go btime 300 nodes 1000", 0, 1, 1, 1},
+        {"go wtime 0 btime 0 mate 3", 0, 1, 1, 1},
+        {"go infinite movetime 200", 0, 1, 1, 1},
         // A negative movestogo plays the rest of the game on the clock.
         {"go wtime 35000 movestogo -1", 0, 1000, 200, 4500},
         // No plan runs past the clock, whatever the increment: at most T - 100 or T / 4,
@@ -61,6 +70,26 @@ TEST(GoBudget, ExamplesTable) {
         EXPECT_EQ(budget.target, c.target) << c.line;
         EXPECT_EQ(budget.single_move, c.single_move) << c.line;
         EXPECT_EQ(budget.abort, c.abort) << c.line;
+    }
+}
+
+TEST(GoBudget, TimeLimitIsAMovetimeOrTheMoversClockWithTimeOnIt) {
+    struct Case {
+        const char* line;
+        int side;
+        bool timed;
+    };
+    const Case cases[] = {
+        {"go movetime 200 depth 30", 1, true},  {"go wtime 300 depth 30", 0, true},
+        {"go wtime 300 depth 30", 1, false},    {"go BTIME 300 nodes 5", 1, true},
+        {"go wtime 0 btime 0 depth 5", 0, false}, {"go wtime -100 mate 2", 0, false},
+        {"go movetime 0 depth 5", 0, false},    {"go winc 1000 depth 5", 0, false},
+        {"go depth 5", 0, false},
+    };
+    for (const Case& c : cases) {
+        SearchLimits limits{};
+        parse_go_limits(c.line, limits);
+        EXPECT_EQ(gives_time_limit(limits, c.side), c.timed) << c.line << ", side " << c.side;
     }
 }
 
