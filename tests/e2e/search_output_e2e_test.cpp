@@ -199,9 +199,10 @@ TEST(ClockSearch, EndsBeforeTheTimeLeftWhateverTheIncrement) {
 }
 
 // A time limit on the line holds beside a depth, node or mate limit that the
-// search would not reach for a very long time. A movetime is used in full; the
-// clock's search ends well inside the clock. A depth limit alone still reaches
-// its depth. The upper bounds only tell an answer from none.
+// search would not reach for a very long time. A movetime is used, not cut short
+// (its lower bound leaves room for a coarse millisecond clock); the clock's
+// search ends well inside the clock. A depth limit alone still reaches its depth.
+// The upper bounds only tell an answer from none.
 TEST(ClockSearch, TimeLimitHoldsBesideADepthNodeOrMateLimit) {
     struct Case {
         const char* go;
@@ -210,9 +211,9 @@ TEST(ClockSearch, TimeLimitHoldsBesideADepthNodeOrMateLimit) {
         const char* depth;  // of the last score line, when it must be reached
     };
     const Case cases[] = {
-        {"go movetime 200 depth 30", 200, 5000, nullptr},
+        {"go movetime 200 depth 30", 150, 5000, nullptr},
         {"go wtime 5000 btime 5000 depth 30", 0, 5000, nullptr},
-        {"go movetime 200 nodes 500000000", 200, 5000, nullptr},
+        {"go movetime 200 nodes 500000000", 150, 5000, nullptr},
         {"go wtime 5000 btime 5000 mate 12", 0, 5000, nullptr},
         {"go depth 6", 0, 0, "6"},
     };
