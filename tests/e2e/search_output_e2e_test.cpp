@@ -250,15 +250,22 @@ TEST(ClockSearch, PonderAndInfiniteKeepTheirRulesBesideATimeLimit) {
     EngineProcess engine;
     start_uci(engine);
     engine.send("position startpos moves e2e4 e7e5 g1f3 b8c6");
-    for (const char* go : {"go ponder wtime 300 btime 300 depth 30", "go infinite movetime 200 depth 30"}) {
-        engine.send(go);
+    struct Case {
+        const char* go;
+        const char* release;
+    };
+    const Case cases[] = {
+        {"go ponder wtime 300 btime 300 depth 30", "ponderhit"},
+        {"go infinite movetime 200 depth 30", "stop"},
+    };
+    for (const Case& c : cases) {
+        engine.send(c.go);
         const std::vector<std::string> early = engine.read_for(1000ms);
-        EXPECT_TRUE(lines_starting(early, "bestmove").empty()) << go << " ended before its release";
-        const bool ponder = std::string(go).find("ponder") != std::string::npos;
-        engine.send(ponder ? "ponderhit" : "stop");
+        EXPECT_TRUE(lines_starting(early, "bestmove").empty()) << c.go << " ended before its release";
+        engine.send(c.release);
         const auto sent = std::chrono::steady_clock::now();
-        ASSERT_TRUE(engine.read_until("bestmove", scaled(60s))) << go;
-        EXPECT_LT(ms_since(sent), 5000) << go;
+        ASSERT_TRUE(engine.read_until("bestmove", scaled(60s))) << c.go;
+        EXPECT_LT(ms_since(sent), 5000) << c.go;
         if (statistics_shown) {
             ASSERT_TRUE(engine.read_until("info string QNodes", scaled(10s)));
         }

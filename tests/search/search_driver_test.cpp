@@ -14,6 +14,9 @@ namespace {
 
 using StopRules = WholeSearchTest;
 
+// A time that never comes.
+constexpr int32_t NEVER = std::numeric_limits<int32_t>::max();
+
 std::string go_line(const char* limit, uint64_t value) {
     char line[64];
     std::snprintf(line, sizeof line, "go %s %" PRIu64, limit, value);
@@ -23,7 +26,6 @@ std::string go_line(const char* limit, uint64_t value) {
 TEST_F(StopRules, SingleLegalMoveEndsAfterTheFirstIterationOnTheClock) {
     // A clock on which only the single-move rule can end a search early: the
     // single-move time has passed at once, the target and abort times never come.
-    constexpr int32_t NEVER = std::numeric_limits<int32_t>::max();
     const TimeBudget budget{NEVER, 0, NEVER};
     struct Case {
         const char* position;
@@ -76,7 +78,6 @@ TEST_F(StopRules, NodeLimitEndsTheFirstIterationThatExceedsIt) {
 TEST_F(StopRules, TimeLimitHoldsBesideDepthNodesAndMate) {
     // Budgets that decide the clock rules at once: the target time has passed at the
     // end of the first iteration, or it never comes. Neither aborts a search.
-    constexpr int32_t NEVER = std::numeric_limits<int32_t>::max();
     const TimeBudget time_up{-1, -1, NEVER};
     const TimeBudget no_hurry{NEVER, NEVER, NEVER};
     const char* opening = "position startpos moves e2e4 e7e5";
