@@ -99,19 +99,29 @@ TEST(ProtocolStress, LateStopDoesNotCutTheNextSearch) {
     EXPECT_EQ(engine.wait_exit(scaled(10s)), 0);
 }
 
-TEST(ProtocolStress, QuitDuringASearchPrintsItsBestmoveAndExits) {
+// "quit" and the end of the input (a GUI that closes the pipe or dies) both end
+// a search that would never end by itself: its one bestmove comes, then the exit.
+TEST(ProtocolStress, QuitOrEndOfInputDuringASearchPrintsItsBestmoveAndExits) {
     std::mt19937 random(7);
     std::uniform_int_distribution<int> gap_ms(0, 30);
     for (int round = 0; round < 50; ++round) {
+        const bool end_of_input = (round / 2) % 2 != 0;
+        const std::string name = std::string("round ") + std::to_string(round) +
+                                 (round % 2 ? ", go infinite" : ", go ponder") +
+                                 (end_of_input ? ", end of input" : ", quit");
         EngineProcess engine;
         engine.send(POSITIONS[round % 4]);
         engine.send(round % 2 ? "go infinite" : "go ponder wtime 1000 btime 1000");
         std::this_thread::sleep_for(std::chrono::milliseconds(gap_ms(random)) * engine_slowness());
-        engine.send("quit");
+        if (end_of_input) {
+            engine.close_input();
+        } else {
+            engine.send("quit");
+        }
         auto lines = engine.read_until("bestmove", scaled(10s));
-        ASSERT_TRUE(lines) << "round " << round;
-        EXPECT_EQ(bestmoves_in(*lines), 1);
-        EXPECT_EQ(engine.wait_exit(scaled(10s)), 0) << "round " << round;
+        ASSERT_TRUE(lines) << name;
+        EXPECT_EQ(engine.wait_exit(scaled(10s)), 0) << name;
+        EXPECT_EQ(bestmoves_in(engine.read_for(scaled(1s))), 0) << name << ": a second bestmove";
     }
 }
 

@@ -99,7 +99,7 @@ protected:
         saved_mask = node_check_mask;
         SearchLimits& limits = engine_control.limits;
         limits.ponder.store(0);
-        limits.infinite = limits.depth = limits.mate = 0;
+        limits.infinite = limits.depth = limits.mate = limits.timed = 0;
         limits.nodes = 0;
         engine_control.stop_requested.store(0);
         engine_control.show_current_line.store(0);
@@ -107,8 +107,10 @@ protected:
     void TearDown() override {
         node_check_mask = saved_mask;
         engine_control.stop_requested.store(0);
-        engine_control.limits.depth = 0;
-        engine_control.limits.ponder.store(0);
+        SearchLimits& limits = engine_control.limits;
+        limits.ponder.store(0);
+        limits.infinite = limits.depth = limits.mate = limits.timed = 0;
+        limits.nodes = 0;
         abort_time = 0;
     }
     uint64_t saved_mask = 0;
@@ -164,6 +166,57 @@ TEST_F(TimeCheck, AbortOnlyOnTheClock) {
     engine_control.limits.ponder.store(1);
     EXPECT_EQ(captured([] { check_time_and_report(4); }), "");
     EXPECT_EQ(engine_control.stop_requested.load(), 0);
+}
+
+// Once the abort time has passed, a time limit on the line ends the search in
+// the middle of an iteration, whatever depth, node or mate limit comes with it;
+// without one those limits ignore the clock, and pondering and "infinite" never
+// end on time.
+TEST_F(TimeCheck, AbortBesideADepthNodeOrMateLimitOnlyWithATimeLimit) {
+    struct Case {
+        const char* name;
+        int32_t depth;
+        uint64_t nodes;
+        int32_t mate;
+        int32_t timed;
+        int32_t ponder;
+        int32_t infinite;
+        bool aborts;
+    };
+    const Case cases[] = {
+        {"depth and a time limit", 40, 0, 0, 1, 0, 0, true},
+        {"nodes and a time limit", 0, 500000000, 0, 1, 0, 0, true},
+        {"mate and a time limit", 0, 0, 12, 1, 0, 0, true},
+        {"depth alone", 40, 0, 0, 0, 0, 0, false},
+        {"nodes alone", 0, 500000000, 0, 0, 0, 0, false},
+        {"mate alone", 0, 0, 12, 0, 0, 0, false},
+        {"pondering with a time limit", 0, 0, 0, 1, 1, 0, false},
+        {"pondering with depth and a time limit", 40, 0, 0, 1, 1, 0, false},
+        {"infinite with a time limit", 0, 0, 0, 1, 0, 1, false},
+        {"infinite with depth and a time limit", 40, 0, 0, 1, 0, 1, false},
+    };
+    SearchLimits& limits = engine_control.limits;
+    for (const Case& c : cases) {
+        limits.depth = c.depth;
+        limits.nodes = c.nodes;
+        limits.mate = c.mate;
+        limits.timed = c.timed;
+        limits.ponder.store(c.ponder);
+        limits.infinite = c.infinite;
+        engine_control.stop_requested.store(0);
+        abort_time = 100;
+        search_start_tick = clock_ms() - 150;
+        last_report_tick = clock_ms();  // no report lines: only the abort can print
+        const std::string out = captured([] { check_time_and_report(4); });
+        if (c.aborts) {
+            EXPECT_TRUE(out.starts_with("info string Abort **NOW** : Abort Time = 100, Search Time = "))
+                << c.name << ": " << out;
+            EXPECT_EQ(engine_control.stop_requested.load(), 1) << c.name;
+        } else {
+            EXPECT_EQ(out, "") << c.name;
+            EXPECT_EQ(engine_control.stop_requested.load(), 0) << c.name;
+        }
+    }
 }
 
 }  // namespace

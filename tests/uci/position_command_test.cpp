@@ -105,10 +105,24 @@ TEST(PositionCommand, MoveListMarkers) {
     EXPECT_EQ(board.squares[E2], PAWN);
 }
 
+// The FEN ends at "moves" however few of its fields it gives: "moves" read as
+// the side field would make the second case Black to move, its king in check.
 TEST(PositionCommand, ShortFenDoesNotEatTheMoves) {
-    run_position("position fen 8/8/8/8/8/8/8/K6k moves a1a2");
-    EXPECT_EQ(board.squares[A2], KING);
-    EXPECT_EQ(game_history_count, 1);
+    struct Case {
+        const char* line;
+        int king_square;
+        uint8_t king;
+    };
+    const Case cases[] = {
+        {"position fen 8/8/8/8/8/8/8/K6k moves a1a2", A2, KING},
+        {"position fen k7/8/8/8/8/8/8/R6K moves a8b8", B8, make_piece(BLACK, KING)},
+    };
+    for (const Case& c : cases) {
+        run_position("position startpos");
+        EXPECT_EQ(run_position(c.line), "") << c.line;
+        EXPECT_EQ(board.squares[c.king_square], c.king) << c.line;
+        EXPECT_EQ(game_history_count, 1) << c.line;
+    }
 }
 
 TEST(PositionCommand, RejectedWordsKeepThePositionAfterTheLastGoodMove) {
