@@ -5,6 +5,7 @@
 #include "search/hash_table.h"
 #include "search/search_output.h"
 #include "search/search_stack.h"
+#include "uci/go_command.h"
 
 #include <gtest/gtest.h>
 
@@ -97,20 +98,14 @@ protected:
     void SetUp() override {
         ensure_engine_initialised();
         saved_mask = node_check_mask;
-        SearchLimits& limits = engine_control.limits;
-        limits.ponder.store(0);
-        limits.infinite = limits.depth = limits.mate = limits.timed = 0;
-        limits.nodes = 0;
+        parse_go_limits("go", engine_control.limits);  // every limit cleared
         engine_control.stop_requested.store(0);
         engine_control.show_current_line.store(0);
     }
     void TearDown() override {
         node_check_mask = saved_mask;
         engine_control.stop_requested.store(0);
-        SearchLimits& limits = engine_control.limits;
-        limits.ponder.store(0);
-        limits.infinite = limits.depth = limits.mate = limits.timed = 0;
-        limits.nodes = 0;
+        parse_go_limits("go", engine_control.limits);
         abort_time = 0;
     }
     uint64_t saved_mask = 0;

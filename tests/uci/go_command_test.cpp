@@ -9,13 +9,6 @@
 
 namespace {
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
 class GoHandOver : public WholeSearchTest {
 protected:
     void SetUp() override {
@@ -49,21 +42,18 @@ TEST_F(GoHandOver, AStaleStopDoesNotEndTheNextSearch) {
     engine_control.stop_requested.store(1);
     handle_go("go depth 4");
     wait_for_engine_state(ENGINE_WAITING);
-    const std::vector<std::string> lines = lines_of(testing::internal::GetCapturedStdout());
+    std::istringstream output(testing::internal::GetCapturedStdout());
 
-    size_t first_bestmove = lines.size();
-    for (size_t i = 0; i < lines.size() && first_bestmove == lines.size(); ++i)
-        if (lines[i].starts_with("bestmove ")) first_bestmove = i;
-    ASSERT_LT(first_bestmove, lines.size());
-    std::vector<int> depths;
+    // The depths of the second search's "info score" lines: those after the first bestmove.
     int bestmoves = 0;
-    for (size_t i = first_bestmove + 1; i < lines.size(); ++i) {
-        if (lines[i].starts_with("bestmove ")) ++bestmoves;
-        const size_t depth = lines[i].find(" depth ");
-        if (lines[i].starts_with("info score ") && depth != std::string::npos)
-            depths.push_back(std::stoi(lines[i].substr(depth + 7)));
+    std::vector<int> depths;
+    for (std::string line; std::getline(output, line);) {
+        const size_t depth = line.find(" depth ");
+        if (line.starts_with("bestmove ")) ++bestmoves;
+        else if (bestmoves == 1 && line.starts_with("info score ") && depth != std::string::npos)
+            depths.push_back(std::stoi(line.substr(depth + 7)));
     }
-    EXPECT_EQ(bestmoves, 1);
+    EXPECT_EQ(bestmoves, 2);
     ASSERT_FALSE(depths.empty()) << "the second search printed no info score line";
     EXPECT_EQ(depths.back(), 4);
 }
