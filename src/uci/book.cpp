@@ -2,6 +2,7 @@
 
 #if TORVANE_WITH_BOOK
 
+#include "board/castling.h"
 #include "board/legality.h"
 #include "board/move_database.h"
 #include "board/position.h"
@@ -218,8 +219,12 @@ Move* decode_book_move(int32_t book_move) {
     int64_t index = (base - move_database) + offset;
     if (index < 0 || index >= MOVE_DATABASE_SIZE) return nullptr;
     Move* move = &move_database[index];
-    // The king onto its own rook reaches a castling record through the lookup alias.
-    if (move->kind == MOVE_CASTLE) return own_target ? move : nullptr;
+    // The king onto its own rook reaches a castling record through the lookup alias;
+    // in a Chess960 position that record may castle with another rook than this one.
+    if (move->kind == MOVE_CASTLE) {
+        const CastleRule& rule = castle_rules[move->index];
+        return own_target && rule.rook_from == to ? move : nullptr;
+    }
     if (own_target || move->from != from || move->to != to) return nullptr;
     return move;
 }

@@ -307,9 +307,14 @@ TEST(Book, OutOfBookPositionIsSearched) {
 
 TEST(Book, CastlingEntriesArePlayedAsCastling) {
     const std::string black_fen = "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R b KQkq -";
+    // The right to castle with the g1 rook is keyed as white's short right.
+    const std::string two_rooks_fen = "4k3/8/8/8/8/8/8/4K1RR w G - 0 1";
+    const uint64_t two_rooks_key = polyglot_key("4k3/8/8/8/8/8/8/4K1RR w K - 0 1");
     EngineProcess engine(EngineSetup{
         .copy_binary = true,
-        .files = {{"castle.bin", book_bytes({{polyglot_key(CASTLING_FEN), "e1h1", 1}, {polyglot_key(black_fen), "e8a8", 1}})}}});
+        .files = {{"castle.bin", book_bytes({{polyglot_key(CASTLING_FEN), "e1h1", 1},
+                                             {polyglot_key(black_fen), "e8a8", 1},
+                                             {two_rooks_key, "e1h1", 1}})}}});
     if (!has_book(uci_answer(engine))) GTEST_SKIP() << "build without opening book";
     EXPECT_EQ(last_line(search(engine, "position fen " + CASTLING_FEN, "go depth 3")), "bestmove e1g1");
     EXPECT_EQ(last_line(search(engine, "position fen " + black_fen, "go depth 3")), "bestmove e8c8");
@@ -317,6 +322,8 @@ TEST(Book, CastlingEntriesArePlayedAsCastling) {
     EXPECT_EQ(last_line(search(engine, "position fen " + black_fen, "go depth 3")), "bestmove e8a8");
     engine.send("setoption name UCI_Chess960 value True");
     EXPECT_EQ(last_line(search(engine, "position fen " + black_fen, "go depth 3")), "bestmove e8c8");
+    // e1h1 is not the castling with the g1 rook: the engine searches.
+    EXPECT_FALSE(contains(search(engine, "position fen " + two_rooks_fen, "go depth 3"), BOOK_MOVE_LINE));
 }
 
 TEST(Book, HostileBookGivesALegalMove) {

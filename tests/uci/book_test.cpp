@@ -196,6 +196,30 @@ TEST_F(BookTest, CastlingEntriesBecomeTheCastlingRecords) {
     }
 }
 
+// A castling record counts only when the rook of its rule stands on the entry's
+// target square: with rooks on g1 and h1 and the right for the g1 rook, e1h1 names
+// no move of the position.
+TEST_F(BookTest, CastlingEntryCountsOnlyForTheRookOfItsRule) {
+    struct Case {
+        const char* fen;
+        const char* book_move;
+        int record;  // -1: no book move
+    };
+    const Case cases[] = {
+        {"4k3/8/8/8/8/8/8/4K1RR w G - 0 1", "e1h1", -1},
+        {"4k3/8/8/8/8/8/8/4K1RR w G - 0 1", "e1g1", 0},
+        {"rr2k3/8/8/8/8/8/8/4K3 b b - 0 1", "e8a8", -1},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "e1h1", 0},
+    };
+    for (const Case& c : cases) {
+        uint64_t key = key_of(c.fen);
+        ASSERT_TRUE(open_written(encode({{key, book_move_bits(c.book_move), 1}})));
+        key_of(c.fen);
+        Move* expected = c.record < 0 ? nullptr : &move_database[c.record];
+        EXPECT_EQ(probe_book(), expected) << c.fen << " " << c.book_move;
+    }
+}
+
 TEST_F(BookTest, CapturePromotionEntrySelectsTheKnightTakingTheRook) {
     const std::string fen = "1r2k3/P7/8/8/8/8/8/4K3 w - -";
     uint64_t key = key_of(fen);
