@@ -59,8 +59,14 @@ double evaluations_per_second(int iterations, bool cold, int64_t& checksum) {
 
 int main(int argc, char** argv) {
     int iterations = 2000000;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--iterations") == 0) iterations = std::atoi(argv[i + 1]);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--iterations") == 0 && i + 1 < argc) {
+            iterations = std::atoi(argv[++i]);
+        } else {
+            std::fprintf(stderr, "usage: eval_speed [--iterations N]\n");
+            return 2;
+        }
+    }
     initialise_engine();
 
     int64_t checksum = 0;

@@ -94,6 +94,11 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--max-nodes") && i + 1 < argc) max_nodes = std::strtoull(argv[++i], nullptr, 10);
         else if (!std::strcmp(argv[i], "--no-deep")) deep = false;
         else if (!std::strcmp(argv[i], "--portable")) perft_uses_bit_count_instruction = false;
+        else {
+            // A mistyped flag must not start a run of several minutes.
+            std::fprintf(stderr, "usage: perft_speed [--stockfish PATH] [--max-nodes N] [--no-deep] [--portable]\n");
+            return 2;
+        }
     }
     initialise_engine();
     std::printf("last-ply count: %s\n", perft_uses_bit_count_instruction ? "population-count instruction" : "portable");
